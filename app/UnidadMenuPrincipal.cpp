@@ -1,0 +1,6 @@
+#include "UnidadMenuPrincipal.h"
+
+TformMenuPrincipal::TformMenuPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Tolvenir"));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The values of the five boxes of the connection page, exactly as typed.
+struct ParametrosConexion {
+    QString usuario;
+    QString contrasena;
+    QString odbc;
+    QString nombreBd;
+    QString blobSize;
+};
+
+struct DatosLogin {
+    QString usuario;
+    QString contrasena;
+};
+
+// Asks for a user name and password ("Database Login"); nullopt when cancelled.
+using SolicitudLogin =
+    std::function<std::optional<DatosLogin>(const QString &nombreBd, const QString &usuarioInicial)>;
+
+class Consulta;
+class ConexionOdbc;
+
+// The database connection "bd": always read-only, rolled back before it closes.
+class BaseDatos {
+public:
+    BaseDatos();
+    ~BaseDatos();
+    BaseDatos(const BaseDatos &) = delete;
+    BaseDatos &operator=(const BaseDatos &) = delete;
+
+    // Closes (which closes every query open on it), rebuilds the four parameter lines and
+    // opens read-only. Throws std::runtime_error with the driver's text, "bd: Database name
+    // missing" or "Cannot connect to database '<nombre>'".
+    void conectar(const ParametrosConexion &parametros, const SolicitudLogin &solicitudLogin);
+    void cerrar();
+
+    bool abierta() const;
+    QStringList params() const;  // "PASSWORD=…", "USER NAME=…", "ODBC DSN=…", "BLOB SIZE=…"
+    QString aliasName() const;
+    QString databaseName() const;
+    bool loginPrompt() const;
+
+    ConexionOdbc &conexion();  // for the queries opened on it
+
+private:
+    friend class Consulta;
+    struct Datos;
+    std::unique_ptr<Datos> d;
+};

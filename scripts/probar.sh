@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test: starts a PostgreSQL server of its own and a Secret
+# Service inside a private D-Bus session, with ODBC drivers registered in files of its own.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+"$raiz/scripts/instalar-dependencias.sh"
+TOLVENIR_BUILD=${TOLVENIR_BUILD:-$raiz/build}
+export TOLVENIR_BUILD
+"$raiz/scripts/compilar.sh" -DTOLVENIR_WERROR=ON
+
+tmp=$(mktemp -d /tmp/tolvenir-pruebas.XXXXXX)
+chmod 755 "$tmp"
+limpiar() { "$raiz/scripts/postgres-pruebas.sh" detener "$tmp/pg" || true; rm -rf "$tmp"; }
+trap limpiar EXIT
+
+"$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg"
+# shellcheck disable=SC1091
+source "$tmp/pg/pg.env"
+"$raiz/scripts/odbc-drivers.sh" "$tmp/odbc"
+cat > "$tmp/odbc/odbc.ini" <<INI
+[tolvenir_pg]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$TOLVENIR_PG_PUERTO
+Database=$TOLVENIR_PG_BASE
+Username=$TOLVENIR_PG_USUARIO
+INI
+
+export ODBCSYSINI=$tmp/odbc ODBCINI=$tmp/odbc/odbc.ini
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+export TOLVENIR_EXIGIR_PG=1 TOLVENIR_PG_DSN=tolvenir_pg
+export HOME=$tmp/home
+mkdir -p "$HOME"
+
+dbus-run-session -- bash -c '
+  echo -n clave_llavero | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  ctest --test-dir "$TOLVENIR_BUILD" --output-on-failure -j2 "$@"
+' probar "$@"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files are Windows-1252 unless their text holds a character that Windows-1252 cannot
+// encode: such a file is written whole as UTF-8 with a byte-order mark.
+
+// Bytes to text: UTF-8 when the bytes start with a byte-order mark, Windows-1252 otherwise.
+QString decodificarTexto(const QByteArray &bytes);
+// Text to bytes: Windows-1252 when every character fits, else BOM + UTF-8.
+QByteArray codificarTexto(const QString &texto);
+bool cabeEnWindows1252(const QString &texto);
+
+// Reads a whole file; throws std::runtime_error "Cannot open file <ruta>" when it cannot.
+QByteArray leerFicheroCompleto(const QString &ruta);
+
+// Writes a whole file beside its target and then replaces the target, so a failure never
+// leaves a truncated file behind. Throws std::runtime_error with mensajeError, in which
+// %1 stands for the path.
+void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
+                             const QString &mensajeError = QStringLiteral("Cannot create file %1"));
