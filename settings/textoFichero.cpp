@@ -1,0 +1,59 @@
+#include "textoFichero.h"
+
+#include "windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace {
+constexpr QByteArrayView marcaUtf8("\xEF\xBB\xBF");
+}
+
+QString decodificarTexto(const QByteArray &bytes)
+{
+    if (bytes.startsWith(marcaUtf8))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(marcaUtf8.size()));
+    return decodificarWindows1252(bytes);
+}
+
+QByteArray codificarTexto(const QString &texto)
+{
+    if (std::optional<QByteArray> bytes = codificarWindows1252(texto))
+        return *std::move(bytes);
+    return marcaUtf8.toByteArray() + texto.toUtf8();
+}
+
+bool cabeEnWindows1252(const QString &texto)
+{
+    return codificarWindows1252(texto).has_value();
+}
+
+QByteArray leerFicheroCompleto(const QString &ruta)
+{
+    QFile fichero(ruta);
+    if (fichero.open(QIODevice::ReadOnly)) {
+        QByteArray datos = fichero.readAll();
+        if (fichero.error() == QFileDevice::NoError)
+            return datos;
+    }
+    throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(ruta).toStdString());
+}
+
+void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
+                             const QString &mensajeError)
+{
+    const auto error = [&] { return std::runtime_error(mensajeError.arg(ruta).toStdString()); };
+
+    // Replacing through a rename would go round a read-only file; it must refuse as a direct
+    // write would.
+    const QFileInfo info(ruta);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        throw error();
+
+    QSaveFile fichero(ruta);
+    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(datos) != datos.size()
+        || !fichero.commit())
+        throw error();
+}
