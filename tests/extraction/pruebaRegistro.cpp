@@ -1,0 +1,79 @@
+#include "registroExtraccion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class PruebaRegistro : public QObject {
+    Q_OBJECT
+
+private:
+    // The pane as the window keeps it.
+    static void anadir(QString &panel, const QString &linea)
+    {
+        panel += textoAnadirAlLog(terminaEnSaltoDeLinea(panel), linea);
+    }
+
+private slots:
+    void anadirLineas_data()
+    {
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<QStringList>("lineas");
+        QTest::addColumn<QByteArray>("guardado");
+        QTest::newRow("nothing") << QString() << QStringList{} << QByteArray();
+        QTest::newRow("two lines") << QString() << QStringList{"EXTRAÍDO - /a", "ERROR AL COPIAR - /a EN "}
+                                   << QByteArray("EXTRA\xCD" "DO - /a\r\nERROR AL COPIAR - /a EN \r\n");
+        QTest::newRow("after earlier runs") << QStringLiteral("uno\n") << QStringList{"dos"}
+                                            << QByteArray("uno\r\ndos\r\n");
+        QTest::newRow("word typed without break") << QStringLiteral("uno\npalabra") << QStringList{"dos"}
+                                                  << QByteArray("uno\r\npalabra\r\ndos");
+        QTest::newRow("then another line") << QStringLiteral("palabra") << QStringList{"dos", "tres"}
+                                           << QByteArray("palabra\r\ndos\r\ntres");
+        QTest::newRow("text not Windows-1252") << QString() << QStringList{"Ω"}
+                                               << QByteArray("\xEF\xBB\xBF\xCE\xA9\r\n");
+        QTest::newRow("breaks as the user left them") << QStringLiteral("a\r\nb\rc\n\n")
+                                                      << QStringList{}
+                                                      << QByteArray("a\r\nb\r\nc\r\n\r\n");
+    }
+    void anadirLineas()
+    {
+        QFETCH(QString, inicial);
+        QFETCH(QStringList, lineas);
+        QFETCH(QByteArray, guardado);
+        QString panel = inicial;
+        for (const QString &l : lineas)
+            anadir(panel, l);
+        QCOMPARE(bytesDelLog(panel), guardado);
+    }
+
+    void guardar()
+    {
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath(QStringLiteral("informe"));
+        {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a much longer old content\r\n");
+        }
+        guardarLog(ruta, u"x\n");
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("x\r\n"));
+        f.close();
+        guardarLog(ruta, u"");
+        QCOMPARE(QFileInfo(ruta).size(), 0);
+
+        const QString enCarpeta = carpeta.filePath(QStringLiteral("es_carpeta"));
+        QVERIFY(QDir().mkpath(enCarpeta));
+        try {
+            guardarLog(enCarpeta, u"x\n");
+            QFAIL("no error");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), "Cannot create file " + enCarpeta);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaRegistro)
+#include "pruebaRegistro.moc"
