@@ -1,6 +1,135 @@
 #include "UnidadMenuPrincipal.h"
 
-TformMenuPrincipal::TformMenuPrincipal(QWidget *parent) : QMainWindow(parent)
+#include "DialogosQt.h"
+#include "ajustes.h"
+#include "textoConsulta.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <exception>
+
+TformMenuPrincipal::TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos, QWidget *parent)
+    : QMainWindow(parent), dialogosVentana(std::move(dialogos))
 {
-    setWindowTitle(QStringLiteral("Tolvenir"));
+    if (!dialogosVentana)
+        dialogosVentana = std::make_shared<DialogosQt>(this);
+    setObjectName(QStringLiteral("formMenuPrincipal"));
+    construirControles();
+    FormCreate();
+}
+
+TformMenuPrincipal::~TformMenuPrincipal() = default;
+
+bool TformMenuPrincipal::ejecutarReaccion(const std::function<void()> &reaccion)
+{
+    try {
+        reaccion();
+        return true;
+    } catch (const std::exception &e) {
+        mostrarError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TformMenuPrincipal::mostrarError(const QString &mensaje)
+{
+    dialogosVentana->error(textoCajaError(mensaje));
+}
+
+// Each step stands alone: a step that fails is reported and the next one still runs, so
+// that everything that can be loaded is loaded.
+void TformMenuPrincipal::FormCreate()
+{
+    ejecutarReaccion([this] { cargarAsignacionInicial(); });
+    ejecutarReaccion([this] { cargarAjustesEnControles(); });
+    ejecutarReaccion([this] {
+        if (const auto texto = cargarTextoConsulta())
+            txtSQL->setPlainText(*texto);
+    });
+}
+
+void TformMenuPrincipal::cargarAjustesEnControles()
+{
+    const Ajustes a = cargarAjustes();
+    txtNombreCampoCLOB->setText(a.campoLob);
+    txtRuta->setText(a.rutaDestino);
+    txtNombreCampoDocumento->setText(a.campoNombreDocumento);
+    opReemplazar->setChecked(a.reemplazar);
+    opAsignacionSinDuplicados->setChecked(a.sinDuplicados);
+    // The table's duplicate rule follows the box from here on, whether its state changed or not.
+    opAsignacionSinDuplicadosClick();
+    opSepararDocumentos->setChecked(a.separar);
+    txtDiscriminarPosInicio->setText(a.posInicio);
+    txtDiscriminarnCaracteres->setText(a.nCaracteres);
+    txtUsuario->setText(a.usuario);
+    txtContrasena->setText(a.contrasena);
+    txtODBC->setText(a.odbc);
+    txtBD->setText(a.nombreBd);
+    txtBlobSize->setText(a.blobSize);
+}
+
+void TformMenuPrincipal::FormShow()
+{
+    tab->setCurrentWidget(tabLista);
+}
+
+void TformMenuPrincipal::showEvent(QShowEvent *evento)
+{
+    QMainWindow::showEvent(evento);
+    // A restore from the taskbar is no new showing of the window.
+    if (!evento->spontaneous())
+        FormShow();
+}
+
+// Throws at the first step that fails; what was saved before it stays saved.
+void TformMenuPrincipal::FormClose()
+{
+    bTGuardarClick();
+    guardarTextoConsulta(txtSQL->toPlainText());
+    guardarAjustesDeControles();
+}
+
+void TformMenuPrincipal::guardarAjustesDeControles()
+{
+    Ajustes a;
+    a.campoLob = txtNombreCampoCLOB->text();
+    a.rutaDestino = txtRuta->text();
+    a.campoNombreDocumento = txtNombreCampoDocumento->text();
+    a.reemplazar = opReemplazar->isChecked();
+    a.sinDuplicados = opAsignacionSinDuplicados->isChecked();
+    a.separar = opSepararDocumentos->isChecked();
+    a.posInicio = txtDiscriminarPosInicio->text();
+    a.nCaracteres = txtDiscriminarnCaracteres->text();
+    a.usuario = txtUsuario->text();
+    a.contrasena = txtContrasena->text();
+    a.odbc = txtODBC->text();
+    a.nombreBd = txtBD->text();
+    a.blobSize = txtBlobSize->text();
+    bool avisado = false;
+    guardarAjustes(a, [this, &avisado](const QString &aviso) {
+        if (!avisado)
+            mostrarError(aviso);
+        avisado = true;
+    });
+}
+
+void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
+{
+    // A failed step keeps the window open; the next close starts the sequence again.
+    if (ejecutarReaccion([this] { FormClose(); }))
+        evento->accept();
+    else
+        evento->ignore();
+}
+
+void TformMenuPrincipal::bSelRutaClick()
+{
+    const QString carpeta = dialogosVentana->elegirCarpeta(txtRuta->text());
+    if (!carpeta.isEmpty())
+        txtRuta->setText(QDir::toNativeSeparators(carpeta));
 }

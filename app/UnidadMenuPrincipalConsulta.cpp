@@ -1,0 +1,12 @@
+// Reactions of the connection and the query.
+#include "UnidadMenuPrincipal.h"
+
+void TformMenuPrincipal::bEjecutarSQLClick()
+{
+    // Runs the query text on a fresh read-only connection: not built yet.
+}
+
+void TformMenuPrincipal::bProbarConexionClick()
+{
+    // Test connection with the values of the page "Conexión BD": not built yet.
+}
