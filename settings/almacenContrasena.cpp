@@ -1,0 +1,104 @@
+#include "almacenContrasena.h"
+
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <memory>
+
+namespace {
+
+const SecretSchema *esquema()
+{
+    static const SecretSchema esquema = [] {
+        SecretSchema e{};
+        e.name = "org.tolvenir.Contrasena";
+        e.flags = SECRET_SCHEMA_NONE;
+        e.attributes[0] = {"programa", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        e.attributes[1] = {"fichero", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return e;
+    }();
+    return &esquema;
+}
+
+struct LiberarHashTable {
+    void operator()(GHashTable *tabla) const { g_hash_table_unref(tabla); }
+};
+
+// The attributes that name the entry of one settings file.
+class Atributos {
+public:
+    explicit Atributos(const QString &rutaFicheroIni)
+        : fichero(rutaFicheroIni.toUtf8()), tabla(g_hash_table_new(g_str_hash, g_str_equal))
+    {
+        g_hash_table_insert(tabla.get(), const_cast<char *>("programa"),
+                            const_cast<char *>("tolvenir"));
+        g_hash_table_insert(tabla.get(), const_cast<char *>("fichero"), fichero.data());
+    }
+    GHashTable *get() const { return tabla.get(); }
+
+private:
+    QByteArray fichero;
+    std::unique_ptr<GHashTable, LiberarHashTable> tabla;
+};
+
+class Error {
+public:
+    Error() = default;
+    Error(const Error &) = delete;
+    Error &operator=(const Error &) = delete;
+    ~Error() { g_clear_error(&error); }
+    GError **operator&() { return &error; }
+    explicit operator bool() const { return error != nullptr; }
+    std::string mensaje(const char *porDefecto) const
+    {
+        return error && error->message && *error->message ? error->message : porDefecto;
+    }
+
+private:
+    GError *error = nullptr;
+};
+
+// Reaches the Secret Service and opens a session with it; libsecret keeps the connection for
+// the later calls. A failure here means there is no store to talk to.
+bool conectar(Error &error)
+{
+    SecretService *servicio = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (!servicio)
+        return false;
+    g_object_unref(servicio);
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> leerContrasenaAlmacen(const QString &rutaFicheroIni)
+{
+    Error error;
+    if (!conectar(error))
+        return std::nullopt;
+    const Atributos atributos(rutaFicheroIni);
+    gchar *contrasena = secret_password_lookupv_sync(esquema(), atributos.get(), nullptr, &error);
+    if (!contrasena)
+        return std::nullopt;
+    QString resultado = QString::fromUtf8(contrasena);
+    secret_password_free(contrasena);
+    return resultado;
+}
+
+void guardarContrasenaAlmacen(const QString &rutaFicheroIni, const QString &contrasena)
+{
+    Error error;
+    if (!conectar(error))
+        throw ErrorAlmacenNoDisponible(error.mensaje("No hay almacén de contraseñas"));
+    const Atributos atributos(rutaFicheroIni);
+    const QByteArray etiqueta =
+        QStringLiteral("Tolvenir: contraseña de la base de datos (%1)").arg(rutaFicheroIni).toUtf8();
+    const QByteArray valor = contrasena.toUtf8();
+    if (!secret_password_storev_sync(esquema(), atributos.get(), SECRET_COLLECTION_DEFAULT,
+                                     etiqueta.constData(), valor.constData(), nullptr, &error))
+        throw std::runtime_error(
+            error.mensaje("No se pudo guardar la contraseña en el almacén de contraseñas"));
+}
