@@ -2,42 +2,11 @@
 #include "textoFichero.h"
 #include "windows1252.h"
 
+#include "ayudasPrueba.h"
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <stdexcept>
-
-namespace {
-
-const QByteArray bom("\xEF\xBB\xBF");
-
-void escribirBytes(const QString &ruta, const QByteArray &bytes)
-{
-    QFile fichero(ruta);
-    QVERIFY(fichero.open(QIODevice::WriteOnly));
-    QCOMPARE(fichero.write(bytes), bytes.size());
-}
-
-QByteArray leerBytes(const QString &ruta)
-{
-    QFile fichero(ruta);
-    if (!fichero.open(QIODevice::ReadOnly))
-        return "<no se puede leer>";
-    return fichero.readAll();
-}
-
-QString mensajeDe(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const std::runtime_error &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<sin error>");
-}
-
-} // namespace
 
 class PruebaFicheroIni : public QObject {
     Q_OBJECT
@@ -101,7 +70,7 @@ private slots:
         QVERIFY(!cabeEnWindows1252(texto));
         QVERIFY(!codificarWindows1252(texto));
         const QByteArray bytes = codificarTexto(texto);
-        QCOMPARE(bytes, bom + texto.toUtf8());
+        QCOMPARE(bytes, marcaUtf8 + texto.toUtf8());
         QCOMPARE(decodificarTexto(bytes), texto);
     }
 
@@ -171,7 +140,7 @@ private slots:
         QTest::newRow("saltos CR")
             << QByteArray("[A]\rK=1\rJ=2\r") << "A" << "J" << true << "2";
         QTest::newRow("UTF-8 con marca")
-            << bom + QStringLiteral("[Extraer documentos]\r\nNombre campo LOB=/datos/文档/\r\n").toUtf8()
+            << marcaUtf8 + QStringLiteral("[Extraer documentos]\r\nNombre campo LOB=/datos/文档/\r\n").toUtf8()
             << "Extraer documentos" << "Nombre campo LOB" << true << QStringLiteral("/datos/文档/");
         QTest::newRow("2047 caracteres")
             << "[A]\r\nK=" + QByteArray(2047, 'a') + "\r\n" << "A" << "K" << true << QString(2047, u'a');
@@ -264,9 +233,9 @@ private slots:
         QTest::newRow("valor fuera de 1252: todo UTF-8 con marca")
             << QByteArray("[A]\r\nX=\xF1\r\n")
             << "A" << "K" << "文档"
-            << bom + QStringLiteral("[A]\r\nX=ñ\r\nK=文档\r\n").toUtf8();
+            << marcaUtf8 + QStringLiteral("[A]\r\nX=ñ\r\nK=文档\r\n").toUtf8();
         QTest::newRow("vuelve a 1252 cuando cabe")
-            << bom + QStringLiteral("[A]\r\nX=ñ\r\nK=文档\r\n").toUtf8()
+            << marcaUtf8 + QStringLiteral("[A]\r\nX=ñ\r\nK=文档\r\n").toUtf8()
             << "A" << "K" << "a"
             << QByteArray("[A]\r\nX=\xF1\r\nK=a\r\n");
     }
@@ -299,8 +268,8 @@ private slots:
         escribirValorIni(ruta, QStringLiteral("Base datos"), QStringLiteral("Nombre ODBC"), QStringLiteral("dsn"));
 
         const QByteArray bytes = leerBytes(ruta);
-        QVERIFY(bytes.startsWith(bom));
-        QCOMPARE(bytes, bom + QStringLiteral("[Base datos]\r\nUsuario=Muñoz\r\nNombre ODBC=dsn\r\n"
+        QVERIFY(bytes.startsWith(marcaUtf8));
+        QCOMPARE(bytes, marcaUtf8 + QStringLiteral("[Base datos]\r\nUsuario=Muñoz\r\nNombre ODBC=dsn\r\n"
                                              "[Extraer documentos]\r\nNombre campo LOB=/datos/文档/\r\n").toUtf8());
         QCOMPARE(leerValorIni(ruta, QStringLiteral("extraer documentos"), QStringLiteral("nombre campo lob")),
                  std::optional<QString>(destino));

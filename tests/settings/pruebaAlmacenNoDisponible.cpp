@@ -1,0 +1,81 @@
+// Without a Secret Service the password is kept nowhere and the save goes on. A program of its
+// own, because the D-Bus address must be wrong before the first call to the store.
+#include "ajustes.h"
+#include "almacenContrasena.h"
+#include "rutasPrograma.h"
+
+#include "ayudasPrueba.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class PruebaAlmacenNoDisponible : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir carpeta;
+    QString ini;
+    QStringList avisos;
+    std::function<void(const QString &)> aviso = [this](const QString &m) { avisos << m; };
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + carpeta.filePath(QStringLiteral("no-hay-bus")).toUtf8());
+        establecerRutaEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
+        ini = rutaFicheroIni();
+    }
+
+    void init()
+    {
+        avisos.clear();
+        escribirBytes(ini, "[Base datos]\r\nUsuario=ana\r\nContrase\xF1" "a=plana\r\n");
+    }
+
+    void almacen()
+    {
+        QCOMPARE(leerContrasenaAlmacen(ini), std::nullopt);
+        try {
+            guardarContrasenaAlmacen(ini, QStringLiteral("x"));
+            QFAIL("no error");
+        } catch (const ErrorAlmacenNoDisponible &) {
+        }
+    }
+
+    void cargarTomaElValorPlano()
+    {
+        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+    }
+
+    void guardarAvisaYSigue()
+    {
+        Ajustes a = cargarAjustes();
+        a.contrasena = QStringLiteral("secreta");
+        a.odbc = QStringLiteral("dsn");
+        a.nombreBd = QStringLiteral("bd");
+        a.blobSize = QStringLiteral("64");
+        guardarAjustes(a, aviso);
+
+        QCOMPARE(avisos, QStringList{QStringLiteral("No se pudo guardar la contraseña: el almacén "
+                                                    "protegido de contraseñas no está disponible.")});
+        const QByteArray bytes = leerBytes(ini);
+        QVERIFY(!bytes.contains("secreta"));
+        QVERIFY(!bytes.contains("plana"));
+        QVERIFY(!bytes.contains("Contrase"));
+        QVERIFY(bytes.startsWith("[Base datos]\r\nUsuario=ana\r\nNombre ODBC=dsn\r\n"
+                                 "Nombre Base Datos=bd\r\nTama\xF1o de cach\xE9 BLOB=64\r\n["));
+        QCOMPARE(cargarAjustes().contrasena, QString());
+    }
+
+    void contrasenaVaciaNoAvisa()
+    {
+        Ajustes a = cargarAjustes();
+        a.contrasena.clear();
+        guardarAjustes(a, aviso);
+        QCOMPARE(avisos, QStringList());
+        QVERIFY(!leerBytes(ini).contains("Contrase"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaAlmacenNoDisponible)
+#include "pruebaAlmacenNoDisponible.moc"
