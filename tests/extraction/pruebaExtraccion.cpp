@@ -1,0 +1,680 @@
+// The single extraction and the batch run over a real result set: SQLite through its ODBC
+// driver always, PostgreSQL through its ODBC driver when the test environment provides one.
+// The file services are the real ones with the root folder moved into a temporary folder,
+// so that paths such as "/destino" or the root itself never reach the real file system.
+
+#include "baseDatos.h"
+#include "consulta.h"
+#include "errorExtraccion.h"
+#include "extraccionActual.h"
+#include "extraccionTodos.h"
+#include "modeloAsignacion.h"
+#include "serviciosFicheros.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+namespace {
+
+enum class Motor { sqlite, postgres };
+
+// Every path handed to the file services is taken to lie under raiz.
+class ServiciosEnRaiz : public ServiciosFicheros {
+public:
+    explicit ServiciosEnRaiz(QString raiz) : raiz_(std::move(raiz)) {}
+    bool existeCarpeta(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeCarpeta(raiz_ + ruta);
+    }
+    bool existeFichero(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeFichero(raiz_ + ruta);
+    }
+    void crearCarpeta(const QString &ruta) override
+    {
+        if (!ruta.isEmpty())
+            s_.crearCarpeta(raiz_ + ruta);
+    }
+    bool copiarSinReemplazar(const QString &origen, const QString &destino) override
+    {
+        return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
+    }
+    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
+    {
+        try {
+            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
+        } catch (const ErrorExtraccion &e) {
+            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
+        }
+    }
+
+private:
+    QString raiz_;
+    ServiciosFicherosSistema s_;
+};
+
+struct Registro {
+    QString grupo;
+    int orden;
+    QString nombre;
+    std::optional<QByteArray> documento;
+};
+
+QByteArray bytesGrandes()
+{
+    QByteArray b;
+    for (int i = 0; i < 3 * 65536 + 17; ++i)
+        b.append(char((i * 31 + i / 256) & 0xff));
+    return b;
+}
+
+QByteArray todosLosBytes()
+{
+    QByteArray b;
+    for (int vuelta = 0; vuelta < 2; ++vuelta)
+        for (int i = 0; i < 256; ++i)
+            b.append(char(i));
+    return b;
+}
+
+const QList<Registro> &registros()
+{
+    static const QList<Registro> r{
+        {"bytes", 1, "vacio.bin", QByteArray("")},
+        {"bytes", 2, "uno.bin", QByteArray("\0", 1)},
+        {"bytes", 3, "grande.bin", bytesGrandes()},
+        {"bytes", 4, "todos.bin", todosLosBytes()},
+        {"asignadas", 1, "AB1.pdf", QByteArray("ab1")},
+        {"asignadas", 2, "AB2.pdf", QByteArray("ab2")},
+        {"asignadas", 3, "CD1.pdf", QByteArray("cd1")},
+        {"asignadas", 4, "EF1.pdf", QByteArray("ef1")},
+        {"asignadas", 5, "GH1.pdf", QByteArray("gh1")},
+        {"repetidos", 1, "x.pdf", QByteArray("uno")},
+        {"repetidos", 2, "c:\\otra\\x.pdf", QByteArray("dos")},
+        {"repetidos", 3, "xnulo.pdf", std::nullopt},
+        {"sin_nombre", 1, "", std::nullopt},
+        {"sin_nombre", 2, "a/b/", QByteArray("doc")},
+        {"sin_nombre", 3, "nunca.pdf", QByteArray("doc")},
+        {"simple", 1, "a.pdf", QByteArray("doc a")},
+        {"simple", 2, "b.pdf", QByteArray("doc b")},
+        {"simple", 3, "c.pdf", QByteArray("doc c")},
+        {"punto_punto", 1, "a.pdf", QByteArray("doc a")},
+        {"punto_punto", 2, "..x.pdf", QByteArray("doc x")},
+        {"punto_punto", 3, "b.pdf", QByteArray("doc b")},
+        {"porcion_vacia", 1, "XY12.pdf", QByteArray("xy")},
+        {"nombres", 1, "C:c.pdf", QByteArray("c")},
+        {"nombres", 2, "a\\b/d.pdf", QByteArray("d")},
+    };
+    return r;
+}
+
+QString literal(const QString &texto)
+{
+    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("''"))
+           + QLatin1Char('\'');
+}
+
+QString sqlDeRegistros(Motor motor, const QString &tabla)
+{
+    QString sql;
+    if (motor == Motor::sqlite)
+        sql += "CREATE TABLE " + tabla + " (grupo TEXT, orden INTEGER, nombre TEXT, doc BLOB);\n";
+    else
+        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla
+               + " (grupo text, orden integer, nombre text, doc bytea);\n";
+    for (const Registro &r : registros()) {
+        QString doc = QStringLiteral("NULL");
+        if (r.documento) {
+            const QString hex = QString::fromLatin1(r.documento->toHex());
+            doc = motor == Motor::sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+        }
+        sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5);\n")
+                   .arg(tabla, literal(r.grupo), QString::number(r.orden), literal(r.nombre), doc);
+    }
+    return sql;
+}
+
+bool ejecutarPrograma(const QString &programa, const QStringList &argumentos, const QString &entrada,
+                      const QProcessEnvironment &entorno, QString &salida)
+{
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.start(programa, argumentos);
+    if (!p.waitForStarted())
+        return false;
+    p.write(entrada.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    salida = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QTemporaryDir *carpetaOdbc()
+{
+    static QTemporaryDir carpeta;
+    return &carpeta;
+}
+
+// Drivers and data sources in files of our own; set before the first ODBC call.
+void configurarOdbc()
+{
+    const QString c = carpetaOdbc()->path();
+    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    QFile inst(c + "/odbcinst.ini");
+    if (!inst.open(QIODevice::WriteOnly))
+        qFatal("odbcinst.ini");
+    inst.write(QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
+                              "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
+                   .arg(drivers).toUtf8());
+    inst.close();
+    QFile ini(c + "/odbc.ini");
+    if (!ini.open(QIODevice::WriteOnly))
+        qFatal("odbc.ini");
+    ini.write(QStringLiteral("[tolvenir_lote_sqlite]\nDriver=SQLite3\nDatabase=%1/lote.db\n\n")
+                  .arg(c).toUtf8());
+    if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
+        ini.write(QStringLiteral("[tolvenir_lote_pg]\nDriver=PostgreSQL Unicode\n"
+                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
+                                 "ByteaAsLongVarBinary=1\n")
+                      .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                           qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                           qEnvironmentVariable("TOLVENIR_PG_USUARIO"))
+                      .toUtf8());
+    }
+    ini.close();
+    qputenv("ODBCSYSINI", QFile::encodeName(c));
+    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
+}
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+}
+
+QStringList entradas(const QString &carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                       | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+}
+
+struct Ejecutado {
+    QStringList lineas;
+    QString error;
+    qint64 procesados = -1;
+    int entreRegistros = 0;
+    bool desactivadosAlAnotar = true;
+    bool desactivadosAlFinal = true;
+};
+
+} // namespace
+
+class PruebaExtraccion : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PruebaExtraccion(Motor motor) : motor_(motor) {}
+
+private:
+    Motor motor_;
+    QString tabla_;
+    ParametrosConexion parametros_;
+    QTemporaryDir temporal_;
+    QString raiz_;
+    std::unique_ptr<BaseDatos> bd_;
+
+    void abrir(Consulta &consulta, const QString &grupo, const QString &columnas = "nombre, doc")
+    {
+        consulta.abrir(*bd_, "SELECT " + columnas + " FROM " + tabla_ + " WHERE grupo = "
+                                 + literal(grupo) + " ORDER BY orden");
+    }
+
+    OpcionesExtraccion opciones(const QString &ruta = "/destino")
+    {
+        OpcionesExtraccion o;
+        o.nombreCampoDocumento = "DOC";  // letter case as the user may type it
+        o.nombreCampoNombre = "Nombre";
+        o.ruta = ruta;
+        return o;
+    }
+
+    Ejecutado ejecutar(const QString &grupo, const OpcionesExtraccion &o,
+                       const QStringList &asignacion = {}, const QString &columnas = "nombre, doc")
+    {
+        Consulta consulta;
+        abrir(consulta, grupo, columnas);
+        ModeloAsignacion tabla;
+        tabla.establecerLineas(asignacion);
+        ServiciosEnRaiz ficheros(raiz_);
+        Ejecutado e;
+        try {
+            e.procesados = extraerTodos(
+                consulta, o,
+                [&](const QString &codigo) { return tabla.obtenerCarpetaDestinoAsignada(codigo); },
+                ficheros,
+                [&](const QString &linea) {
+                    e.lineas.append(linea);
+                    e.desactivadosAlAnotar &= consulta.controlesDesactivados();
+                },
+                [&] { ++e.entreRegistros; });
+        } catch (const std::exception &error) {
+            e.error = QString::fromUtf8(error.what());
+        }
+        e.desactivadosAlFinal = consulta.controlesDesactivados();
+        return e;
+    }
+
+    QString r(const QString &ruta) const { return raiz_ + ruta; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temporal_.isValid());
+        QString error;
+        if (motor_ == Motor::sqlite) {
+            tabla_ = "docs";
+            const QString base = carpetaOdbc()->path() + "/lote.db";
+            QFile::remove(base);
+            QVERIFY2(ejecutarPrograma("sqlite3", {base}, sqlDeRegistros(motor_, tabla_),
+                                      QProcessEnvironment::systemEnvironment(), error),
+                     qPrintable(error));
+            parametros_ = {"u", "", "tolvenir_lote_sqlite", "lote", "1000000"};
+        } else {
+            if (!qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
+                if (qEnvironmentVariableIntValue("TOLVENIR_EXIGIR_PG"))
+                    QFAIL("TOLVENIR_EXIGIR_PG is set but TOLVENIR_PG_PUERTO is not");
+                QSKIP("no PostgreSQL server in this environment");
+            }
+            tabla_ = "lote_extraccion_docs";
+            QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+            entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+            QVERIFY2(ejecutarPrograma("psql",
+                                      {"-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                                       "-U", qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d",
+                                       qEnvironmentVariable("TOLVENIR_PG_BASE"), "-q", "-v",
+                                       "ON_ERROR_STOP=1"},
+                                      sqlDeRegistros(motor_, tabla_), entorno, error),
+                     qPrintable(error));
+            parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
+                           qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_lote_pg",
+                           "lote", "1000000"};
+        }
+        bd_ = std::make_unique<BaseDatos>();
+        bd_->conectar(parametros_, {});
+    }
+
+    void cleanupTestCase() { bd_.reset(); }
+
+    void init()
+    {
+        raiz_ = temporal_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + "_"
+                                   + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(raiz_ + "/destino"));
+    }
+
+    void comprobaciones()
+    {
+        Consulta cerrada;
+        QCOMPARE(comprobarExtraccionTodos(cerrada, opciones()), AvisoExtraccion::sinDatos);
+        Consulta consulta;
+        abrir(consulta, "simple");
+        QCOMPARE(comprobarExtraccionTodos(consulta, opciones()), AvisoExtraccion::ninguno);
+        OpcionesExtraccion o = opciones();
+        o.nombreCampoDocumento = "nombre";
+        QCOMPARE(comprobarExtraccionTodos(consulta, o), AvisoExtraccion::noEsLob);
+        o.nombreCampoDocumento = "falta";
+        QVERIFY_THROWS_EXCEPTION(std::exception, comprobarExtraccionTodos(consulta, o));
+        QCOMPARE(textoAvisoTodos(AvisoExtraccion::noEsLob, "nombre"),
+                 "El campo [nombre] no es de tipo LOB, RAW, LONGBLOB.");
+    }
+
+    void todosLosBytes()
+    {
+        const Ejecutado e = ejecutar("bytes", opciones());
+        QCOMPARE(e.error, QString());
+        QStringList esperadas;
+        for (const char *n : {"vacio.bin", "uno.bin", "grande.bin", "todos.bin"}) {
+            esperadas << QStringLiteral("EXTRAÍDO - /destino/%1").arg(n)
+                      << QStringLiteral("ERROR AL COPIAR - /destino/%1 EN ").arg(n);
+        }
+        QCOMPARE(e.lineas, esperadas);
+        QCOMPARE(e.procesados, 4);
+        QCOMPARE(e.entreRegistros, 4);
+        QVERIFY(e.desactivadosAlAnotar);
+        QVERIFY(!e.desactivadosAlFinal);
+        for (const Registro &reg : registros()) {
+            if (reg.grupo == "bytes")
+                QCOMPARE(leer(r("/destino/") + reg.nombre), *reg.documento);
+        }
+        // Separation off: no folder is made, nothing but the documents is left.
+        QCOMPARE(entradas(r("/destino")),
+                 (QStringList{"grande.bin", "todos.bin", "uno.bin", "vacio.bin"}));
+        QCOMPARE(entradas(raiz_), QStringList{"destino"});
+    }
+
+    void carpetasAsignadas()
+    {
+        QVERIFY(QDir().mkpath(r("/asignadas/ab")));
+        escribir(r("/asignadas/ab/AB2.pdf"), "old copy");
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = " 1";
+        o.nCaracteres = "$2";
+        const Ejecutado e = ejecutar("asignadas", o,
+                                     {"AB=/asignadas/ab", "CD=/asignadas/cd", "EF=/noexiste/ef"});
+        QCOMPARE(e.error, QString());
+        const QStringList esperadas{
+            "EXTRAÍDO - /destino/AB/AB1.pdf",
+            "EL FICHERO - /destino/AB/AB1.pdf HA SIDO COPIADO CORRRECTAMENTE A /asignadas/ab/AB1.pdf",
+            "EXTRAÍDO - /destino/AB/AB2.pdf",
+            "ERROR AL COPIAR EL FICHERO - /destino/AB/AB2.pdf A /asignadas/ab/AB2.pdf",
+            "EXTRAÍDO - /destino/CD/CD1.pdf",
+            "EL FICHERO - /destino/CD/CD1.pdf HA SIDO COPIADO CORRRECTAMENTE A /asignadas/cd/CD1.pdf",
+            "EXTRAÍDO - /destino/EF/EF1.pdf",
+            "ERROR AL COPIAR - /destino/EF/EF1.pdf EN /noexiste/ef/",
+            "EXTRAÍDO - /destino/GH/GH1.pdf",
+            "ERROR AL COPIAR - /destino/GH/GH1.pdf EN ",
+        };
+        QCOMPARE(e.lineas, esperadas);
+        QCOMPARE(leer(r("/asignadas/ab/AB1.pdf")), QByteArray("ab1"));
+        QCOMPARE(leer(r("/asignadas/ab/AB2.pdf")), QByteArray("old copy"));
+        QCOMPARE(leer(r("/asignadas/cd/CD1.pdf")), QByteArray("cd1"));
+        QCOMPARE(leer(r("/destino/GH/GH1.pdf")), QByteArray("gh1"));
+        QCOMPARE(entradas(r("/destino")), (QStringList{"AB", "CD", "EF", "GH"}));
+        QCOMPARE(entradas(raiz_), (QStringList{"asignadas", "destino"}));  // no missing parent made
+        QCOMPARE(entradas(r("/asignadas/ab")), (QStringList{"AB1.pdf", "AB2.pdf"}));
+
+        // A second run into the same folders: nothing replaced, every copy refused.
+        const Ejecutado otra = ejecutar("asignadas", o, {"AB=/asignadas/ab", "CD=/asignadas/cd"});
+        QCOMPARE(otra.lineas.mid(0, 2),
+                 (QStringList{"NO REEMPLAZADO - /destino/AB/AB1.pdf",
+                              "ERROR AL COPIAR EL FICHERO - /destino/AB/AB1.pdf A /asignadas/ab/AB1.pdf"}));
+    }
+
+    void repetidosYNulos_data()
+    {
+        QTest::addColumn<bool>("reemplazar");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::newRow("replacing") << true << QByteArray("dos");
+        QTest::newRow("not replacing") << false << QByteArray("uno");
+    }
+    void repetidosYNulos()
+    {
+        QFETCH(bool, reemplazar);
+        QFETCH(QByteArray, contenido);
+        QVERIFY(QDir().mkpath(r("/asig")));
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.reemplazar = reemplazar;
+        o.posInicio = "0";  // counts as 1
+        o.nCaracteres = "1";
+        const Ejecutado e = ejecutar("repetidos", o, {"x=/asig"});
+        QCOMPARE(e.error, QString());
+        const QStringList esperadas{
+            "EXTRAÍDO - /destino/x/x.pdf",
+            "EL FICHERO - /destino/x/x.pdf HA SIDO COPIADO CORRRECTAMENTE A /asig/x.pdf",
+            (reemplazar ? "REEMPLAZADO - " : "NO REEMPLAZADO - ") + QStringLiteral("/destino/x/x.pdf"),
+            "ERROR AL COPIAR EL FICHERO - /destino/x/x.pdf A /asig/x.pdf",
+            "REGISTRO SIN DOCUMENTO - xnulo.pdf",
+            "ERROR AL COPIAR EL FICHERO - /destino/x/xnulo.pdf A /asig/xnulo.pdf",
+        };
+        QCOMPARE(e.lineas, esperadas);
+        QCOMPARE(leer(r("/destino/x/x.pdf")), contenido);
+        QCOMPARE(leer(r("/asig/x.pdf")), QByteArray("uno"));
+        QCOMPARE(entradas(r("/destino/x")), QStringList{"x.pdf"});
+        QCOMPARE(entradas(r("/asig")), QStringList{"x.pdf"});
+    }
+
+    void sinDocumentoCopiaElFicheroAnterior()
+    {
+        QVERIFY(QDir().mkpath(r("/destino/x")));
+        QVERIFY(QDir().mkpath(r("/asig")));
+        escribir(r("/destino/x/xnulo.pdf"), "earlier run");
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.reemplazar = true;
+        o.posInicio = "1";
+        o.nCaracteres = "1";
+        const Ejecutado e = ejecutar("repetidos", o, {"x=/asig"});
+        QCOMPARE(e.lineas.mid(4),
+                 (QStringList{"REGISTRO SIN DOCUMENTO - xnulo.pdf",
+                              "EL FICHERO - /destino/x/xnulo.pdf HA SIDO COPIADO CORRRECTAMENTE A "
+                              "/asig/xnulo.pdf"}));
+        QCOMPARE(leer(r("/destino/x/xnulo.pdf")), QByteArray("earlier run"));
+        QCOMPARE(leer(r("/asig/xnulo.pdf")), QByteArray("earlier run"));
+    }
+
+    void nombreVacioOTerminadoEnSeparador()
+    {
+        const Ejecutado e = ejecutar("sin_nombre", opciones());
+        QCOMPARE(e.lineas,
+                 (QStringList{"REGISTRO SIN DOCUMENTO - ", "ERROR AL COPIAR - /destino/ EN ",
+                              "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/"}));
+        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/"));
+        QCOMPARE(e.entreRegistros, 1);
+        QVERIFY(!e.desactivadosAlFinal);
+        QCOMPARE(entradas(r("/destino")), QStringList());
+    }
+
+    void carpetaDestino_data()
+    {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("carpetaReal");
+        QTest::newRow("ending in separator") << "/destino/" << "/destino//" << "/destino";
+        QTest::newRow("empty: the root") << "" << "/" << "";
+    }
+    void carpetaDestino()
+    {
+        QFETCH(QString, ruta);
+        QFETCH(QString, base);
+        QFETCH(QString, carpetaReal);
+        const Ejecutado e = ejecutar("simple", opciones(ruta));
+        QCOMPARE(e.error, QString());
+        QStringList esperadas;
+        for (const char *n : {"a.pdf", "b.pdf", "c.pdf"})
+            esperadas << "EXTRAÍDO - " + base + n << "ERROR AL COPIAR - " + base + n + " EN ";
+        QCOMPARE(e.lineas, esperadas);
+        QCOMPARE(leer(r(carpetaReal + "/b.pdf")), QByteArray("doc b"));
+    }
+
+    void porcionVaciaVaALaRaiz()
+    {
+        // Count 0: an empty slice; its lookup on a table without rows gives the root.
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = "3";
+        o.nCaracteres = "0";
+        const Ejecutado e = ejecutar("porcion_vacia", o);
+        QCOMPARE(e.lineas,
+                 (QStringList{"EXTRAÍDO - /destino//XY12.pdf",
+                              "EL FICHERO - /destino//XY12.pdf HA SIDO COPIADO CORRRECTAMENTE A /XY12.pdf"}));
+        QCOMPARE(leer(r("/XY12.pdf")), QByteArray("xy"));
+        o.posInicio = "3";
+        o.nCaracteres = "2";
+        QCOMPARE(ejecutar("porcion_vacia", o).lineas.first(),
+                 QStringLiteral("EXTRAÍDO - /destino/12/XY12.pdf"));
+    }
+
+    void nombresConCarpetas()
+    {
+        const Ejecutado e = ejecutar("nombres", opciones());
+        QCOMPARE(e.lineas.at(0), QStringLiteral("EXTRAÍDO - /destino/c.pdf"));
+        QCOMPARE(e.lineas.at(2), QStringLiteral("EXTRAÍDO - /destino/d.pdf"));
+        QCOMPARE(entradas(r("/destino")), (QStringList{"c.pdf", "d.pdf"}));
+    }
+
+    void porcionPuntoPunto()
+    {
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = "1";
+        o.nCaracteres = "2";
+        const Ejecutado e = ejecutar("punto_punto", o);
+        QCOMPARE(e.lineas,
+                 (QStringList{"EXTRAÍDO - /destino/a./a.pdf", "ERROR AL COPIAR - /destino/a./a.pdf EN ",
+                              "ERROR AL EXTRAER - ..x.pdf - The slice \"..\" of file name \"..x.pdf\" "
+                              "names the parent folder"}));
+        QVERIFY(e.error.startsWith("The slice"));
+        QCOMPARE(e.procesados, -1);
+        QVERIFY(!e.desactivadosAlFinal);
+        QCOMPARE(entradas(r("/destino")), QStringList{"a."});
+        QCOMPARE(entradas(raiz_), QStringList{"destino"});
+    }
+
+    void numeroNoValido_data()
+    {
+        QTest::addColumn<bool>("separar");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("separating") << true << "'x1' is not a valid integer value";
+        QTest::newRow("not separating: boxes not read") << false << QString();
+    }
+    void numeroNoValido()
+    {
+        QFETCH(bool, separar);
+        QFETCH(QString, error);
+        OpcionesExtraccion o = opciones();
+        o.separar = separar;
+        o.posInicio = "x1";
+        o.nCaracteres = "2";
+        const Ejecutado e = ejecutar("simple", o);
+        QCOMPARE(e.error, error);
+        QCOMPARE(e.lineas.size(), separar ? 0 : 6);
+        QCOMPARE(e.entreRegistros, separar ? 0 : 3);
+        QVERIFY(!e.desactivadosAlFinal);
+        QCOMPARE(entradas(r("/destino")).size(), separar ? 0 : 3);
+    }
+
+    void escrituraFallida()
+    {
+        escribir(r("/destino/a.pdf"), "old a");
+        QVERIFY(QDir().mkpath(r("/destino/b.pdf")));
+        escribir(r("/destino/b.pdf/dentro"), "inside");
+        OpcionesExtraccion o = opciones();
+        o.reemplazar = true;
+        const Ejecutado e = ejecutar("simple", o);
+        QCOMPARE(e.lineas,
+                 (QStringList{"REEMPLAZADO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
+                              "ERROR AL EXTRAER - /destino/b.pdf - Cannot create file /destino/b.pdf"}));
+        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/b.pdf"));
+        QVERIFY(!e.desactivadosAlFinal);
+        QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
+        QCOMPARE(entradas(r("/destino")), (QStringList{"a.pdf", "b.pdf"}));  // nothing half-written
+        QCOMPARE(entradas(r("/destino/b.pdf")), QStringList{"dentro"});
+    }
+
+    void destinoInexistente()
+    {
+        // Separation on, a plain file where the slice's subfolder should go: it cannot be made,
+        // and the write fails without touching that file.
+        escribir(r("/destino/a."), "a file");
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = "1";
+        o.nCaracteres = "2";
+        const Ejecutado e = ejecutar("simple", o);
+        QCOMPARE(e.lineas, QStringList{"ERROR AL EXTRAER - /destino/a./a.pdf - Cannot create file "
+                                       "/destino/a./a.pdf"});
+        QCOMPARE(leer(r("/destino/a.")), QByteArray("a file"));
+    }
+
+    void columnaNombreInexistente()
+    {
+        OpcionesExtraccion o = opciones();
+        o.nombreCampoNombre = "falta";
+        const Ejecutado e = ejecutar("simple", o);
+        QCOMPARE(e.lineas.size(), 1);
+        QVERIFY2(e.lineas.first().startsWith("ERROR AL EXTRAER -  - "), qPrintable(e.lineas.first()));
+        QVERIFY(e.lineas.first().endsWith(e.error));
+        QVERIFY(!e.error.isEmpty());
+        QVERIFY(!e.desactivadosAlFinal);
+    }
+
+    void resultadoVacio()
+    {
+        const Ejecutado e = ejecutar("ninguno", opciones());
+        QCOMPARE(e.error, QString());
+        QCOMPARE(e.procesados, 0);
+        QCOMPARE(e.lineas, QStringList());
+        QVERIFY(!e.desactivadosAlFinal);
+    }
+
+    void extraerActual()
+    {
+        ServiciosEnRaiz ficheros(raiz_);
+        Consulta cerrada;
+        QCOMPARE(extraerDocumentoActual(cerrada, opciones(), ficheros).aviso,
+                 AvisoExtraccion::sinDatos);
+
+        Consulta consulta;
+        abrir(consulta, "simple");
+        consulta.first();
+        escribir(r("/destino/a.pdf"), "old");
+        ResultadoExtraccionActual res = extraerDocumentoActual(consulta, opciones("/destino/"), ficheros);
+        QCOMPARE(res.aviso, AvisoExtraccion::ninguno);
+        QCOMPARE(res.rutaDestino, QStringLiteral("/destino//a.pdf"));
+        QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
+        QCOMPARE(textoExtraidoCorrectamente(res.rutaDestino),
+                 QStringLiteral("Se ha extraído correctamente el documento: \n\n/destino//a.pdf"));
+
+        OpcionesExtraccion o = opciones();
+        o.nombreCampoDocumento = "nombre";
+        QCOMPARE(extraerDocumentoActual(consulta, o, ficheros).aviso, AvisoExtraccion::noEsLob);
+
+        Consulta nulos;
+        abrir(nulos, "repetidos");
+        nulos.first();
+        nulos.next();
+        nulos.next();
+        QCOMPARE(extraerDocumentoActual(nulos, opciones(), ficheros).aviso,
+                 AvisoExtraccion::sinDocumento);
+
+        Consulta vacios;
+        abrir(vacios, "bytes");
+        vacios.first();
+        res = extraerDocumentoActual(vacios, opciones(""), ficheros);
+        QCOMPARE(res.rutaDestino, QStringLiteral("/vacio.bin"));
+        QCOMPARE(leer(r("/vacio.bin")), QByteArray(""));
+
+        Consulta sinNombre;
+        abrir(sinNombre, "sin_nombre");
+        sinNombre.first();
+        sinNombre.next();
+        try {
+            extraerDocumentoActual(sinNombre, opciones(), ficheros);
+            QFAIL("no error");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file /destino/"));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication aplicacion(argc, argv);
+    configurarOdbc();
+    int fallos = 0;
+    {
+        PruebaExtraccion prueba(Motor::sqlite);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    {
+        PruebaExtraccion prueba(Motor::postgres);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    return fallos;
+}
+
+#include "pruebaExtraccion.moc"
