@@ -94,6 +94,15 @@ void guardarContrasenaAlmacen(const QString &rutaFicheroIni, const QString &cont
     if (!conectar(error))
         throw ErrorAlmacenNoDisponible(error.mensaje("No hay almacén de contraseñas"));
     const Atributos atributos(rutaFicheroIni);
+    if (contrasena.isEmpty()) {
+        // No entry reads the same as an empty one, and removing needs no collection, so a
+        // store that cannot create its default collection still lets an empty box be saved.
+        secret_password_clearv_sync(esquema(), atributos.get(), nullptr, &error);
+        if (error)
+            throw std::runtime_error(
+                error.mensaje("No se pudo borrar la contraseña del almacén de contraseñas"));
+        return;
+    }
     const QByteArray etiqueta =
         QStringLiteral("Tolvenir: contraseña de la base de datos (%1)").arg(rutaFicheroIni).toUtf8();
     const QByteArray valor = contrasena.toUtf8();

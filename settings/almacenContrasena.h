@@ -13,5 +13,6 @@ public:
 
 // nullopt when there is no entry or the store cannot be reached.
 std::optional<QString> leerContrasenaAlmacen(const QString &rutaFicheroIni);
-// Throws ErrorAlmacenNoDisponible when no store can be reached, std::runtime_error otherwise.
+// Replaces the entry's password; an empty one removes the entry. Throws ErrorAlmacenNoDisponible
+// when no store can be reached, std::runtime_error when the store refuses.
 void guardarContrasenaAlmacen(const QString &rutaFicheroIni, const QString &contrasena);

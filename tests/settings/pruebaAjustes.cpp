@@ -279,7 +279,8 @@ private slots:
         QCOMPARE(cargarAjustes().contrasena, QStringLiteral("nueva ñ"));
         a.contrasena.clear();
         guardarAjustes(a, aviso);
-        QCOMPARE(leerContrasenaAlmacen(ini), std::optional<QString>(QString()));
+        QCOMPARE(cargarAjustes().contrasena, QString());
+        QCOMPARE(leerContrasenaAlmacen(ini), std::nullopt);
         QCOMPARE(avisos, QStringList());
     }
 
