@@ -1,0 +1,11 @@
+#pragma once
+
+#include "argumentosTarea.h"
+
+#include <cstdio>
+
+// Runs what "&Ejecutar" and then "Ext. Todos" answered "&Yes" would run in the window, with
+// the settings, query and assignment table of the window's files. Log lines go to salida as
+// they are made; messages to errores. Returns the exit status: 0 when every record was
+// processed, 1 when a check, the connection, the query or a record failed.
+int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores);

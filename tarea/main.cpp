@@ -1,0 +1,32 @@
+#include "argumentosTarea.h"
+#include "ejecucionTarea.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+// tolvenir-tarea: the batch extraction of tolvenir without its window, for scheduled runs.
+int main(int argc, char *argv[])
+{
+    QCoreApplication aplicacion(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tolvenir-tarea"));
+
+    QString error;
+    const std::optional<ArgumentosTarea> argumentos =
+        leerArgumentosTarea(QCoreApplication::arguments().mid(1), error);
+    if (!argumentos) {
+        std::fprintf(stderr, "%s\n\n%s", error.toUtf8().constData(),
+                     textoAyudaTarea().toUtf8().constData());
+        return 2;
+    }
+    switch (argumentos->accion) {
+    case ArgumentosTarea::Accion::ayuda:
+        std::fputs(textoAyudaTarea().toUtf8().constData(), stdout);
+        return 0;
+    case ArgumentosTarea::Accion::version:
+        std::printf("tolvenir-tarea %s\n", TOLVENIR_VERSION);
+        return 0;
+    case ArgumentosTarea::Accion::ejecutar:
+        break;
+    }
+    return ejecutarTarea(*argumentos, stdout, stderr);
+}
