@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs, builds (optimised) and runs every benchmark. Pass --rapido for a short run.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+"$raiz/scripts/instalar-dependencias.sh"
+export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release
+"$raiz/scripts/compilar.sh"
+/usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
+for programa in "$TOLVENIR_BUILD"/bin/bench_*; do
+  case "$programa" in *suelo_odbc) ;; *) "$programa" ;; esac
+done
