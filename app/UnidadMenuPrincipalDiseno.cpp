@@ -242,6 +242,7 @@ void TformMenuPrincipal::construirPaginaLista()
     txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtSQL->setTabChangesFocus(true);
 
     Panel5 = nuevoPanel(Panel4, "Panel5");
     bEjecutarSQL = nuevoBotonImagen(Panel5, "bEjecutarSQL", QStringLiteral("&Ejecutar"),
@@ -521,6 +522,7 @@ void TformMenuPrincipal::construirPaginaLog()
     txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setTabChangesFocus(true);
 
     Panel1 = new QFrame(Splitter2);
     Panel1->setObjectName(QStringLiteral("Panel1"));
