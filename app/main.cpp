@@ -5,8 +5,8 @@
 int main(int argc, char *argv[])
 {
     QApplication aplicacion(argc, argv);
+    // Only the name: a display name would be appended to every box's title on some desktops.
     QApplication::setApplicationName(QStringLiteral("Tolvenir"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvenir"));
     TformMenuPrincipal formMenuPrincipal;
     formMenuPrincipal.show();
     return aplicacion.exec();
