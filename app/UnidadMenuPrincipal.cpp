@@ -4,6 +4,7 @@
 #include "ajustes.h"
 #include "textoConsulta.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -23,7 +24,11 @@ TformMenuPrincipal::TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos, QWidg
     FormCreate();
 }
 
-TformMenuPrincipal::~TformMenuPrincipal() = default;
+TformMenuPrincipal::~TformMenuPrincipal()
+{
+    // Focus changes while the controls are being destroyed are no exit from the table.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 bool TformMenuPrincipal::ejecutarReaccion(const std::function<void()> &reaccion)
 {

@@ -54,7 +54,7 @@ QString valorIni(const QString &seccion, const QString &clave)
 bool almacenDisponible()
 {
     try {
-        guardarContrasenaAlmacen(rutaFicheroIni() + QStringLiteral(".sonda"), QString());
+        guardarContrasenaAlmacen(rutaFicheroIni() + QStringLiteral(".sonda"), QStringLiteral("sonda"));
         return true;
     } catch (const ErrorAlmacenNoDisponible &) {
         return false;
