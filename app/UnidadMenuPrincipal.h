@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Dialogos.h"
+#include "baseDatos.h"
+#include "consulta.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -63,6 +65,10 @@ public:
     // The standard error box, "." rule applied.
     void mostrarError(const QString &mensaje);
     Dialogos &dialogos() const { return *dialogosVentana; }
+
+    // The connection "bd" and the query "tcConsulta" whose result the grid shows.
+    BaseDatos bd;
+    Consulta tcConsulta;
 
     // Controls, in their design order. The window owns them through Qt's parent chain.
     QStatusBar *be = nullptr;
@@ -153,6 +159,9 @@ private:
     void construirPaginaLog();
     void establecerOrdenTabulacion();
     void conectarReacciones();
+
+    // UnidadMenuPrincipalConsulta.cpp: close, rebuild the parameters, open read-only.
+    void conectarBaseDatos();
 
     // UnidadMenuPrincipalAsignacion.cpp: creation step 1, loading asignacion.txt.
     void cargarAsignacionInicial();

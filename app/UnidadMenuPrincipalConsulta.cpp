@@ -10,3 +10,8 @@ void TformMenuPrincipal::bProbarConexionClick()
 {
     // Test connection with the values of the page "Conexión BD": not built yet.
 }
+
+void TformMenuPrincipal::conectarBaseDatos()
+{
+    // Close, rebuild the four parameter lines and open read-only: not built yet.
+}
