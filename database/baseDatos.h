@@ -38,6 +38,11 @@ public:
     // Closes (which closes every query open on it), rebuilds the four parameter lines and
     // opens read-only. Throws std::runtime_error with the driver's text, "bd: Database name
     // missing" or "Cannot connect to database '<nombre>'".
+    //
+    // While loginPrompt() is true, solicitudLogin is asked for the user name and password,
+    // starting from the data source's own configured user name, unless the data source is
+    // a file database (SQLite) or is not configured at all. An empty solicitudLogin counts
+    // as "Cancel".
     void conectar(const ParametrosConexion &parametros, const SolicitudLogin &solicitudLogin);
     void cerrar();
 
@@ -46,8 +51,9 @@ public:
     QString aliasName() const;
     QString databaseName() const;
     bool loginPrompt() const;
+    bool readOnly() const;
 
-    ConexionOdbc &conexion();  // for the queries opened on it
+    ConexionOdbc &conexion();  // for the queries opened on it; throws when closed
 
 private:
     friend class Consulta;

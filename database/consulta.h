@@ -7,6 +7,7 @@
 #include <memory>
 
 class BaseDatos;
+class ModeloResultado;
 
 // One column of the open result, read in the current record.
 class Campo {
@@ -18,6 +19,7 @@ public:
     virtual bool isNull() const = 0;
     virtual QString asString() const = 0;
     // Streams the current record's whole value in fixed-size chunks; returns the bytes passed.
+    // A null value passes nothing. Exceptions thrown by sumidero go through unchanged.
     virtual qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const = 0;
     // Writes the whole value into a file beside ruta, then puts it in place; nothing is left
     // behind on failure. Throws "Cannot create file <ruta>" or the driver's text.
@@ -25,6 +27,12 @@ public:
 };
 
 // The query "tcConsulta": a forward-only result set over an open BaseDatos.
+//
+// The grid shows modelo(). The record the grid marks as current is the current record of
+// the result set: the window calls irARegistro() when the grid's current row changes, and
+// follows ModeloResultado::registroActualCambiado() to move the grid's current row when
+// the result set moves (first, next, …). The navigator calls first(), prior(), next(),
+// last() and refresh().
 class Consulta {
 public:
     Consulta();
@@ -49,7 +57,18 @@ public:
     void enableControls();
     bool controlesDesactivados() const;
 
+    // Navigator and grid.
+    void prior();
+    void last();
+    void refresh();  // reads the rows shown again
+    bool bof() const;
+    void irARegistro(int filaModelo);
+    qint64 numeroRegistro() const;  // of the current record, from 0; -1 when there is none
+    ModeloResultado *modelo() const;
+
 private:
+    friend class ModeloResultado;
+    friend class CampoResultado;
     struct Datos;
     std::unique_ptr<Datos> d;
 };

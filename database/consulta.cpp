@@ -1,0 +1,540 @@
+#include "consulta.h"
+
+#include "baseDatos.h"
+#include "baseDatosInterna.h"
+#include "lectorFilas.h"
+#include "modeloResultado.h"
+#include "textoSentencia.h"
+#include "tiposCampo.h"
+
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fallar(const QString &mensaje)
+{
+    throw std::runtime_error(mensaje.toUtf8().toStdString());
+}
+
+// The rows read last through the cursor, so that after a jump the grid can show the
+// record with the rows before it.
+constexpr size_t maximoRecientes = 128;
+
+// A name seen before in the result (letter case aside) gets "_1", the next "_2", ….
+QStringList nombresUnicos(const QStringList &reportados)
+{
+    QStringList unicos;
+    QSet<QString> usados;
+    for (const QString &nombre : reportados) {
+        QString candidato = nombre;
+        for (int n = 1; usados.contains(candidato.toCaseFolded()); ++n)
+            candidato = nombre + QLatin1Char('_') + QString::number(n);
+        usados.insert(candidato.toCaseFolded());
+        unicos << candidato;
+    }
+    return unicos;
+}
+
+// A binary large object read as text: UTF-8 when it is valid UTF-8, else byte for byte.
+QString textoDeBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return texto;
+}
+
+} // namespace
+
+class CampoResultado;
+
+struct Consulta::Datos {
+    Consulta *q = nullptr;
+    ModeloResultado *modelo = nullptr;
+    BaseDatos *bd = nullptr;
+    QString sentencia;
+    QStringList nombres;
+    std::vector<TipoCampo> tipos;
+    std::vector<bool> lobs;
+    std::vector<std::unique_ptr<CampoResultado>> campos;
+    std::unique_ptr<LectorFilas> principal;
+    std::map<int, std::unique_ptr<LectorFilas>> lectoresLob;
+    bool cualquierOrden = true;
+    bool variasSentencias = true;
+
+    bool activa = false;
+    qint64 actual = -1;
+    FilaLeida filaActual;
+    bool eof = true;
+    bool bof = true;
+    std::deque<std::pair<qint64, FilaLeida>> recientes;
+    int desactivaciones = 0;
+
+    bool controlesActivos() const { return desactivaciones == 0; }
+
+    void comprobarActiva() const
+    {
+        if (!activa)
+            fallar(QStringLiteral("tcConsulta: Cannot perform this operation on a closed dataset"));
+    }
+
+    std::optional<FilaLeida> leerDeCursor(qint64 registro)
+    {
+        auto fila = principal->leerFila(registro, lobs);
+        if (fila) {
+            if (!recientes.empty() && recientes.back().first + 1 != registro)
+                recientes.clear();
+            recientes.emplace_back(registro, *fila);
+            if (recientes.size() > maximoRecientes)
+                recientes.pop_front();
+        }
+        return fila;
+    }
+
+    std::optional<FilaLeida> obtenerFila(qint64 registro)
+    {
+        if (modelo->contiene(registro))
+            return modelo->filas[size_t(registro - modelo->primera)];
+        return leerDeCursor(registro);
+    }
+
+    std::vector<FilaLeida> leerSiguientes(qint64 desde, int cuantas)
+    {
+        std::vector<FilaLeida> leidas;
+        for (int i = 0; i < cuantas; ++i) {
+            auto fila = principal->leerFila(desde + i, lobs);
+            if (!fila)
+                break;
+            leidas.push_back(std::move(*fila));
+        }
+        return leidas;
+    }
+
+    bool puedeLeerMas() const
+    {
+        if (!activa || !controlesActivos() || modelo->lecturaFallida)
+            return false;
+        const auto total = principal->total();
+        return !total || modelo->fin() < *total;
+    }
+
+    void leerMasParaModelo()
+    {
+        if (!puedeLeerMas())
+            return;
+        modelo->anadir(leerSiguientes(modelo->fin(), ModeloResultado::filasPorLectura));
+    }
+
+    // Brings the grid to the current record.
+    void sincronizarModelo(bool avisar)
+    {
+        if (!activa)
+            return;
+        if (actual < 0) {
+            modelo->marcarActual(-1, avisar);
+            return;
+        }
+        if (!modelo->contiene(actual)) {
+            const qint64 desde = modelo->fin();
+            const bool seguidos = !recientes.empty() && recientes.back().first == actual
+                                  && recientes.front().first <= desde && desde <= actual;
+            if (seguidos) {
+                std::vector<FilaLeida> nuevas;
+                for (const auto &[registro, fila] : recientes) {
+                    if (registro >= desde)
+                        nuevas.push_back(fila);
+                }
+                modelo->anadir(std::move(nuevas));
+            } else {
+                std::deque<FilaLeida> ventana;
+                qint64 primera = actual;
+                if (!recientes.empty() && recientes.back().first == actual) {
+                    for (const auto &par : recientes)
+                        ventana.push_back(par.second);
+                    primera = recientes.front().first;
+                } else {
+                    ventana.push_back(filaActual);
+                }
+                modelo->reiniciar(nombres, tipos, primera, std::move(ventana));
+            }
+        }
+        modelo->marcarActual(int(actual - modelo->primera), avisar);
+    }
+
+    // After opening or First: the first record is current, the grid shows the first rows.
+    void cargarInicio(bool reiniciarModelo)
+    {
+        recientes.clear();
+        bof = true;
+        if (controlesActivos()) {
+            auto primeras = leerSiguientes(0, ModeloResultado::filasPorLectura);
+            std::deque<FilaLeida> ventana(std::make_move_iterator(primeras.begin()),
+                                          std::make_move_iterator(primeras.end()));
+            modelo->reiniciar(nombres, tipos, 0, std::move(ventana));
+            if (modelo->filas.empty()) {
+                actual = -1;
+                filaActual = {};
+                eof = true;
+            } else {
+                actual = 0;
+                filaActual = modelo->filas.front();
+                eof = false;
+            }
+            sincronizarModelo(true);
+            return;
+        }
+        if (reiniciarModelo)
+            modelo->reiniciar(nombres, tipos, 0, {});
+        auto primera = leerDeCursor(0);
+        actual = primera ? 0 : -1;
+        filaActual = primera ? std::move(*primera) : FilaLeida{};
+        eof = !primera;
+    }
+
+    LectorFilas &lectorPara(int columna)
+    {
+        if (cualquierOrden || !variasSentencias)
+            return *principal;
+        // Its own cursor per large-object column keeps every read in increasing order.
+        auto &lector = lectoresLob[columna];
+        if (!lector) {
+            lector = std::make_unique<LectorFilas>(bd->conexion(), sentencia, false);
+            if (lector->sinResultado())
+                fallar(QStringLiteral("Error creating cursor handle"));
+        }
+        return *lector;
+    }
+};
+
+class CampoResultado final : public Campo {
+public:
+    CampoResultado(Consulta::Datos *datos, int indice) : d(datos), i(indice) {}
+
+    QString nombre() const override { return d->nombres.at(i); }
+    QString tipo() const override { return d->tipos[size_t(i)].nombre; }
+    bool isBlob() const override { return d->tipos[size_t(i)].lob; }
+
+    bool isNull() const override
+    {
+        return !d->activa || d->actual < 0 || d->filaActual.nulos.value(i, true);
+    }
+
+    QString asString() const override
+    {
+        if (isNull())
+            return {};
+        const TipoCampo &t = d->tipos[size_t(i)];
+        if (!t.lob)
+            return d->filaActual.valores.at(i);
+        if (t.textoLob)
+            return d->lectorPara(i).leerTexto(d->actual, i).value_or(QString());
+        QByteArray bytes;
+        d->lectorPara(i).leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
+            bytes.append(datos, n);
+        });
+        return textoDeBytes(bytes);
+    }
+
+    qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const override
+    {
+        if (isNull())
+            return 0;
+        if (!isBlob()) {
+            const QByteArray bytes = d->filaActual.valores.at(i).toUtf8();
+            if (!bytes.isEmpty())
+                sumidero(bytes.constData(), bytes.size());
+            return bytes.size();
+        }
+        // Character large objects too go as bytes, exactly as the data source holds them.
+        return d->lectorPara(i).leerBinario(d->actual, i, sumidero).bytes;
+    }
+
+    void saveToFile(const QString &ruta) const override
+    {
+        QSaveFile fichero(ruta);
+        if (!fichero.open(QIODevice::WriteOnly))
+            fallar(QStringLiteral("Cannot create file %1").arg(ruta));
+        try {
+            leerDocumento([&](const char *datos, qint64 n) {
+                if (fichero.write(datos, n) != n)
+                    fallar(QStringLiteral("Cannot write file %1: %2").arg(ruta, fichero.errorString()));
+            });
+        } catch (...) {
+            fichero.cancelWriting();
+            throw;
+        }
+        if (!fichero.commit())
+            fallar(QStringLiteral("Cannot create file %1").arg(ruta));
+    }
+
+private:
+    Consulta::Datos *d;
+    int i;
+};
+
+Consulta::Consulta() : d(std::make_unique<Datos>())
+{
+    d->q = this;
+    d->modelo = new ModeloResultado(this);
+}
+
+Consulta::~Consulta()
+{
+    cerrar();
+    delete d->modelo;
+}
+
+void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
+{
+    cerrar();
+    const QString sentencia = sentenciaDeTexto(textoSql);
+    ConexionOdbc &conexion = bd.conexion();
+    BaseDatos::Datos &datosBd = *bd.d;
+    datosBd.prepararEjecucion();
+    try {
+        d->cualquierOrden = datosBd.cualquierOrden && !lecturaEnOrdenForzada();
+        d->variasSentencias = datosBd.sentenciasActivas != 1;
+        d->principal = std::make_unique<LectorFilas>(conexion, sentencia, d->cualquierOrden);
+        if (d->principal->sinResultado())
+            fallar(QStringLiteral("Error creating cursor handle"));
+        QStringList reportados;
+        for (int c = 0; c < d->principal->numeroColumnas(); ++c) {
+            const DescripcionColumna descripcion = d->principal->describir(c);
+            reportados << descripcion.nombre;
+            d->tipos.push_back(clasificarTipo(descripcion.tipoSql, descripcion.nombreTipo));
+            d->lobs.push_back(d->tipos.back().lob);
+        }
+        d->nombres = nombresUnicos(reportados);
+        for (int c = 0; c < d->nombres.size(); ++c)
+            d->campos.push_back(std::make_unique<CampoResultado>(d.get(), c));
+        d->sentencia = sentencia;
+        d->bd = &bd;
+        datosBd.consultas.push_back(this);
+        d->activa = true;
+        d->cargarInicio(true);
+    } catch (...) {
+        cerrar();
+        datosBd.deshacerSinErrores();
+        throw;
+    }
+}
+
+void Consulta::cerrar()
+{
+    if (d->bd) {
+        auto &lista = d->bd->d->consultas;
+        lista.erase(std::remove(lista.begin(), lista.end(), this), lista.end());
+    }
+    d->lectoresLob.clear();
+    d->principal.reset();
+    d->campos.clear();
+    d->nombres.clear();
+    d->tipos.clear();
+    d->lobs.clear();
+    d->sentencia.clear();
+    d->activa = false;
+    d->actual = -1;
+    d->filaActual = {};
+    d->eof = true;
+    d->bof = true;
+    d->recientes.clear();
+    d->bd = nullptr;
+    d->modelo->vaciar();
+}
+
+bool Consulta::active() const
+{
+    return d->activa;
+}
+
+void Consulta::first()
+{
+    d->comprobarActiva();
+    d->principal->reejecutar();
+    d->cargarInicio(false);
+}
+
+void Consulta::next()
+{
+    d->comprobarActiva();
+    if (d->eof)
+        return;
+    const qint64 registro = d->actual + 1;
+    auto fila = d->obtenerFila(registro);
+    if (!fila) {
+        d->eof = true;
+        return;
+    }
+    d->actual = registro;
+    d->filaActual = std::move(*fila);
+    d->bof = false;
+    if (d->controlesActivos())
+        d->sincronizarModelo(true);
+}
+
+void Consulta::prior()
+{
+    d->comprobarActiva();
+    if (d->actual <= 0) {
+        d->bof = true;
+        return;
+    }
+    const qint64 registro = d->actual - 1;
+    auto fila = d->obtenerFila(registro);
+    if (!fila)
+        fallar(QStringLiteral("tcConsulta: Record not found: the result changed"));
+    d->actual = registro;
+    d->filaActual = std::move(*fila);
+    d->eof = false;
+    d->bof = false;
+    if (d->controlesActivos())
+        d->sincronizarModelo(true);
+}
+
+void Consulta::last()
+{
+    d->comprobarActiva();
+    if (d->actual < 0)
+        return;
+    qint64 registro = d->actual;
+    while (auto fila = d->obtenerFila(registro + 1)) {
+        ++registro;
+        d->filaActual = std::move(*fila);
+    }
+    d->actual = registro;
+    d->eof = true;
+    d->bof = false;
+    if (d->controlesActivos())
+        d->sincronizarModelo(true);
+}
+
+void Consulta::refresh()
+{
+    d->comprobarActiva();
+    d->principal->reejecutar();
+    d->recientes.clear();
+    if (!d->controlesActivos()) {
+        auto fila = d->actual >= 0 ? d->leerDeCursor(d->actual) : std::nullopt;
+        if (fila)
+            d->filaActual = std::move(*fila);
+        else
+            d->cargarInicio(false);
+        return;
+    }
+    const qint64 desde = d->modelo->primera;
+    const qint64 hasta = std::max(d->modelo->fin(), d->actual + 1);
+    auto filas = desde < hasta ? d->leerSiguientes(desde, int(hasta - desde)) : std::vector<FilaLeida>{};
+    if (filas.empty()) {
+        d->principal->reejecutar();
+        d->cargarInicio(true);
+        return;
+    }
+    std::deque<FilaLeida> ventana(std::make_move_iterator(filas.begin()),
+                                  std::make_move_iterator(filas.end()));
+    d->modelo->reiniciar(d->nombres, d->tipos, desde, std::move(ventana));
+    d->actual = std::clamp(d->actual, desde, d->modelo->fin() - 1);
+    d->filaActual = d->modelo->filas[size_t(d->actual - desde)];
+    d->eof = false;
+    d->sincronizarModelo(true);
+}
+
+bool Consulta::eof() const
+{
+    return d->eof;
+}
+
+bool Consulta::bof() const
+{
+    return d->bof;
+}
+
+Campo &Consulta::fieldByName(const QString &nombre)
+{
+    for (const auto &campo : d->campos) {
+        if (campo->nombre().compare(nombre, Qt::CaseInsensitive) == 0)
+            return *campo;
+    }
+    fallar(QStringLiteral("tcConsulta: Field '%1' not found").arg(nombre));
+}
+
+int Consulta::numeroCampos() const
+{
+    return int(d->campos.size());
+}
+
+Campo &Consulta::campo(int indice)
+{
+    if (indice < 0 || indice >= numeroCampos())
+        fallar(QStringLiteral("tcConsulta: List index out of bounds (%1)").arg(indice));
+    return *d->campos[size_t(indice)];
+}
+
+void Consulta::disableControls()
+{
+    ++d->desactivaciones;
+}
+
+void Consulta::enableControls()
+{
+    if (d->desactivaciones > 0)
+        --d->desactivaciones;
+    if (d->desactivaciones == 0 && d->activa)
+        d->sincronizarModelo(true);
+}
+
+bool Consulta::controlesDesactivados() const
+{
+    return d->desactivaciones > 0;
+}
+
+void Consulta::irARegistro(int filaModelo)
+{
+    if (!d->activa || filaModelo < 0 || size_t(filaModelo) >= d->modelo->filas.size())
+        return;
+    d->actual = d->modelo->primera + filaModelo;
+    d->filaActual = d->modelo->filas[size_t(filaModelo)];
+    d->eof = false;
+    d->bof = false;
+    d->modelo->marcarActual(filaModelo, false);
+}
+
+qint64 Consulta::numeroRegistro() const
+{
+    return d->actual;
+}
+
+ModeloResultado *Consulta::modelo() const
+{
+    return d->modelo;
+}
+
+// The grid's reading goes through the cursor, which only the query knows.
+
+bool ModeloResultado::canFetchMore(const QModelIndex &padre) const
+{
+    return !padre.isValid() && consulta->d->puedeLeerMas();
+}
+
+void ModeloResultado::fetchMore(const QModelIndex &padre)
+{
+    if (padre.isValid())
+        return;
+    try {
+        consulta->d->leerMasParaModelo();
+    } catch (const std::exception &error) {
+        lecturaFallida = true;
+        emit errorLectura(QString::fromUtf8(error.what()));
+    }
+}
+
+void ModeloResultado::establecerRegistroActual(int fila)
+{
+    consulta->irARegistro(fila);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "odbc.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One row as the grid and the current record keep it: the text of every column that is not
+// a large object, and whether each column is null. Large-object contents are never held.
+struct FilaLeida {
+    QList<QString> valores;
+    QList<bool> nulos;
+};
+
+struct LecturaBinaria {
+    bool nulo = false;
+    qint64 bytes = 0;
+};
+
+// For tests: behave as with a driver that lacks SQL_GD_ANY_ORDER.
+void forzarLecturaEnOrden(bool forzar);
+bool lecturaEnOrdenForzada();
+
+// Size of the pieces in which large objects are read.
+inline constexpr qint64 tamanoTrozoLob = 64 * 1024;
+
+// The query text executed on a forward-only cursor, addressed by row number (from 0).
+// A row that lies behind the cursor is reached by executing the statement again and
+// skipping forward. Within a row, drivers without SQL_GD_ANY_ORDER allow SQLGetData only
+// in increasing column order, and no driver gives a column's data twice: a read that
+// breaks either rule re-positions first.
+class LectorFilas {
+public:
+    // Executes at once; throws the driver's error. sinResultado() tells whether a result
+    // set came back.
+    LectorFilas(ConexionOdbc &conexion, QString sentencia, bool cualquierOrden);
+
+    bool sinResultado() const { return vacio; }
+    int numeroColumnas();
+    DescripcionColumna describir(int columna);
+
+    // Positions on fila; false when the result has fewer rows.
+    bool irA(qint64 fila);
+    // Executes again, before the first row.
+    void reejecutar();
+    std::optional<qint64> total() const { return totalFilas; }
+
+    // Reads every column of fila in order: the text of those not in lobs, and only whether
+    // the large objects are null. nullopt past the end.
+    std::optional<FilaLeida> leerFila(qint64 fila, const std::vector<bool> &lobs);
+    // A column's whole value as text; nullopt when null. The row must exist.
+    std::optional<QString> leerTexto(qint64 fila, int columna);
+    // A column's whole value as bytes, in pieces of tamanoTrozoLob. The row must exist.
+    LecturaBinaria leerBinario(qint64 fila, int columna,
+                               const std::function<void(const char *, qint64)> &sumidero);
+
+private:
+    enum class Estado { libre, sondeada, consumida };
+
+    QString sentencia;
+    SentenciaOdbc stmt;
+    bool cualquierOrden;
+    bool vacio = false;
+    qint64 filaCursor = -1;
+    bool alFinal = false;
+    std::optional<qint64> totalFilas;
+    int ultimaColumna = -1;
+    std::vector<Estado> estados;
+
+    void ejecutar();
+    bool avanzarHasta(qint64 fila);
+    bool permitido(int columna) const;
+    // Positions on fila with columna still readable (-1: with no column read yet).
+    bool colocarPara(qint64 fila, int columna);
+    void colocarExistente(qint64 fila, int columna);
+    void tocar(int columna, Estado estado);
+    std::optional<QString> leerTextoAqui(int columna);
+    bool sondearNuloAqui(int columna);
+};

@@ -1,0 +1,171 @@
+#include "entornoPruebas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlucode.h>
+
+namespace {
+
+QTemporaryDir &carpeta()
+{
+    static QTemporaryDir c;
+    return c;
+}
+
+void escribirTexto(const QString &ruta, const QString &texto)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || f.write(texto.toUtf8()) != texto.toUtf8().size())
+        qFatal("cannot write %s", qPrintable(ruta));
+}
+
+SQLWCHAR *ancho(const QString &texto)
+{
+    return reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(
+        reinterpret_cast<const char16_t *>(texto.utf16())));
+}
+
+} // namespace
+
+QString carpetaPruebas()
+{
+    return carpeta().path();
+}
+
+bool hayPostgres()
+{
+    return qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
+}
+
+QString nombreMotor(Motor motor)
+{
+    return motor == Motor::sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
+QString dsnDe(Motor motor)
+{
+    if (motor == Motor::sqlite)
+        return QStringLiteral("bdp_sqlite");
+    const QString dsn = qEnvironmentVariable("TOLVENIR_PG_DSN");
+    return dsn.isEmpty() ? QStringLiteral("tolvenir_pg") : dsn;
+}
+
+QString contrasenaPostgres()
+{
+    return qEnvironmentVariable("TOLVENIR_PG_CONTRASENA");
+}
+
+void prepararEntornoOdbc()
+{
+    const QString c = carpetaPruebas();
+    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    escribirTexto(c + "/odbcinst.ini",
+                  QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
+                                 "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
+                      .arg(drivers));
+    QString ini = QStringLiteral("[bdp_sqlite]\nDriver=SQLite3\nDatabase=%1/pruebas.db\n\n"
+                                 "[bdp_sqlite_otra]\nDriver=SQLite3\nDatabase=%1/otra.db\n\n"
+                                 "[bdp_sqlite_uid]\nDriver=SQLite3\nDatabase=%1/pruebas.db\nUID=alguien\n\n"
+                                 "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n")
+                      .arg(c);
+    if (hayPostgres()) {
+        const QString seccion = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\n"
+                                               "Port=%1\nDatabase=%2\n")
+                                    .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                                         qEnvironmentVariable("TOLVENIR_PG_BASE"));
+        ini += QStringLiteral("[%1]\n%2Username=%3\n\n")
+                   .arg(dsnDe(Motor::postgres), seccion, qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
+        ini += QStringLiteral("[bdp_pg_uid]\n%1UID=%2\n\n")
+                   .arg(seccion, qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
+    }
+    escribirTexto(c + "/odbc.ini", ini);
+    qputenv("ODBCSYSINI", QFile::encodeName(c));
+    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
+}
+
+ParametrosConexion parametrosDe(Motor motor)
+{
+    ParametrosConexion p;
+    p.odbc = dsnDe(motor);
+    p.nombreBd = QStringLiteral("pruebas");
+    p.blobSize = QStringLiteral("0");
+    if (motor == Motor::postgres) {
+        p.usuario = qEnvironmentVariable("TOLVENIR_PG_USUARIO");
+        p.contrasena = contrasenaPostgres();
+    } else {
+        p.usuario = QStringLiteral("nadie");
+    }
+    return p;
+}
+
+std::unique_ptr<ConexionOdbc> conexionEscritura(Motor motor)
+{
+    auto c = std::make_unique<ConexionOdbc>();
+    if (motor == Motor::sqlite)
+        c->conectarCadena(QStringLiteral("DSN=bdp_sqlite"));
+    else
+        c->conectar(dsnDe(motor), qEnvironmentVariable("TOLVENIR_PG_USUARIO"), contrasenaPostgres());
+    return c;
+}
+
+void ejecutarConBinario(ConexionOdbc &conexion, const QString &sql,
+                        const std::optional<QByteArray> &bytes)
+{
+    SentenciaOdbc s(conexion);
+    QByteArray datos = bytes.value_or(QByteArray());
+    SQLLEN indicador = bytes ? SQLLEN(datos.size()) : SQL_NULL_DATA;
+    comprobarOdbc(SQLBindParameter(s.handle(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                   SQLULEN(std::max<qsizetype>(datos.size(), 1)), 0, datos.data(),
+                                   SQLLEN(datos.size()), &indicador),
+                  SQL_HANDLE_STMT, s.handle());
+    s.ejecutar(sql);
+}
+
+void ejecutarConTexto(ConexionOdbc &conexion, const QString &sql, const std::optional<QString> &texto)
+{
+    SentenciaOdbc s(conexion);
+    QString datos = texto.value_or(QString());
+    SQLLEN indicador = texto ? SQLLEN(datos.size() * 2) : SQL_NULL_DATA;
+    comprobarOdbc(SQLBindParameter(s.handle(), 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR,
+                                   SQLULEN(std::max<qsizetype>(datos.size(), 1)), 0, ancho(datos),
+                                   SQLLEN(datos.size() * 2), &indicador),
+                  SQL_HANDLE_STMT, s.handle());
+    s.ejecutar(sql);
+}
+
+QString valorUnico(ConexionOdbc &conexion, const QString &sql)
+{
+    SentenciaOdbc s(conexion);
+    s.ejecutar(sql);
+    if (!s.avanzar())
+        return QStringLiteral("<no rows>");
+    SQLWCHAR buffer[512];
+    SQLLEN indicador = 0;
+    s.obtenerDatos(1, SQL_C_WCHAR, buffer, sizeof buffer, &indicador);
+    if (indicador == SQL_NULL_DATA)
+        return QStringLiteral("<null>");
+    return textoDesdeOdbc(buffer, std::min<qsizetype>(indicador / 2, 511));
+}
+
+QByteArray patron(qint64 longitud, int semilla)
+{
+    QByteArray b(longitud, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(semilla);
+    for (qint64 i = 0; i < longitud; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x & 0xff);
+    }
+    return b;
+}
+
+QByteArray leerFichero(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// ODBC data sources of the database tests, in files of their own: SQLite always, and
+// PostgreSQL when the environment names a server (TOLVENIR_PG_PUERTO, _BASE, _USUARIO,
+// _CONTRASENA; the data source is called $TOLVENIR_PG_DSN, "tolvenir_pg" by default).
+
+#include "baseDatos.h"
+#include "odbc.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+enum class Motor { sqlite, postgres };
+
+// Writes odbcinst.ini and odbc.ini into a temporary folder and points ODBCSYSINI and
+// ODBCINI there. Call before the first ODBC call.
+void prepararEntornoOdbc();
+QString carpetaPruebas();
+
+bool hayPostgres();
+// In initTestCase: skips the PostgreSQL run when there is no server, unless
+// TOLVENIR_EXIGIR_PG=1 asks for a failure instead.
+#define COMPROBAR_MOTOR(motor)                                                              \
+    do {                                                                                    \
+        if ((motor) == Motor::postgres && !hayPostgres()) {                                 \
+            if (qEnvironmentVariable("TOLVENIR_EXIGIR_PG") == QLatin1String("1"))           \
+                QFAIL("PostgreSQL required (TOLVENIR_EXIGIR_PG=1) but TOLVENIR_PG_* unset"); \
+            QSKIP("no PostgreSQL server in this environment");                              \
+        }                                                                                   \
+    } while (false)
+
+QString nombreMotor(Motor motor);
+QString dsnDe(Motor motor);
+// The five boxes for a data source, user and password filled in.
+ParametrosConexion parametrosDe(Motor motor);
+QString contrasenaPostgres();
+
+// A connection without any read-only guard, for preparing the data.
+std::unique_ptr<ConexionOdbc> conexionEscritura(Motor motor);
+// Runs one statement binding the values as parameters (nullopt binds NULL), as binary
+// (SQL_C_BINARY) or as text (SQL_C_WCHAR).
+void ejecutarConBinario(ConexionOdbc &conexion, const QString &sql,
+                        const std::optional<QByteArray> &bytes);
+void ejecutarConTexto(ConexionOdbc &conexion, const QString &sql, const std::optional<QString> &texto);
+// The first column of the first row as text ("<null>" for NULL).
+QString valorUnico(ConexionOdbc &conexion, const QString &sql);
+
+// Bytes that differ from one position to the next, so a lost or repeated chunk shows.
+QByteArray patron(qint64 longitud, int semilla = 0);
+QByteArray leerFichero(const QString &ruta);
+
+#include <QCoreApplication>
+#include <QTest>
+
+// main() of a test class that runs once per database engine: Prueba(Motor).
+template <typename Prueba>
+int ejecutarPorMotor(int argc, char **argv)
+{
+    QCoreApplication aplicacion(argc, argv);
+    prepararEntornoOdbc();
+    int fallos = 0;
+    for (Motor motor : {Motor::sqlite, Motor::postgres}) {
+        Prueba prueba(motor);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    return fallos;
+}
