@@ -163,13 +163,17 @@ QTemporaryDir *carpetaOdbc()
 void configurarOdbc()
 {
     const QString c = carpetaOdbc()->path();
-    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    // The drivers as the test environment registers them, or where Debian puts them.
+    QByteArray drivers;
+    QFile registrados(qEnvironmentVariable("ODBCSYSINI") + "/odbcinst.ini");
+    if (qEnvironmentVariableIsSet("ODBCSYSINI") && registrados.open(QIODevice::ReadOnly))
+        drivers = registrados.readAll();
+    else
+        drivers = "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
+                  "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n";
     QFile inst(c + "/odbcinst.ini");
-    if (!inst.open(QIODevice::WriteOnly))
+    if (!inst.open(QIODevice::WriteOnly) || inst.write(drivers) != drivers.size())
         qFatal("odbcinst.ini");
-    inst.write(QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                              "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                   .arg(drivers).toUtf8());
     inst.close();
     QFile ini(c + "/odbc.ini");
     if (!ini.open(QIODevice::WriteOnly))
@@ -178,8 +182,7 @@ void configurarOdbc()
                   .arg(c).toUtf8());
     if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
         ini.write(QStringLiteral("[tolvenir_lote_pg]\nDriver=PostgreSQL Unicode\n"
-                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
-                                 "ByteaAsLongVarBinary=1\n")
+                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n")
                       .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
                            qEnvironmentVariable("TOLVENIR_PG_BASE"),
                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"))
@@ -329,15 +332,15 @@ private slots:
         Consulta cerrada;
         QCOMPARE(comprobarExtraccionTodos(cerrada, opciones()), AvisoExtraccion::sinDatos);
         Consulta consulta;
-        abrir(consulta, "simple");
+        abrir(consulta, "simple", "nombre, doc, orden");
         QCOMPARE(comprobarExtraccionTodos(consulta, opciones()), AvisoExtraccion::ninguno);
         OpcionesExtraccion o = opciones();
-        o.nombreCampoDocumento = "nombre";
+        o.nombreCampoDocumento = "orden";
         QCOMPARE(comprobarExtraccionTodos(consulta, o), AvisoExtraccion::noEsLob);
         o.nombreCampoDocumento = "falta";
         QVERIFY_THROWS_EXCEPTION(std::exception, comprobarExtraccionTodos(consulta, o));
-        QCOMPARE(textoAvisoTodos(AvisoExtraccion::noEsLob, "nombre"),
-                 "El campo [nombre] no es de tipo LOB, RAW, LONGBLOB.");
+        QCOMPARE(textoAvisoTodos(AvisoExtraccion::noEsLob, "orden"),
+                 "El campo [orden] no es de tipo LOB, RAW, LONGBLOB.");
     }
 
     void todosLosBytes()
@@ -538,7 +541,7 @@ private slots:
     {
         QTest::addColumn<bool>("separar");
         QTest::addColumn<QString>("error");
-        QTest::newRow("separating") << true << "'x1' is not a valid integer value";
+        QTest::newRow("separating") << true << "'1x' is not a valid integer value";
         QTest::newRow("not separating: boxes not read") << false << QString();
     }
     void numeroNoValido()
@@ -547,7 +550,7 @@ private slots:
         QFETCH(QString, error);
         OpcionesExtraccion o = opciones();
         o.separar = separar;
-        o.posInicio = "x1";
+        o.posInicio = "1x";
         o.nCaracteres = "2";
         const Ejecutado e = ejecutar("simple", o);
         QCOMPARE(e.error, error);
@@ -619,7 +622,7 @@ private slots:
                  AvisoExtraccion::sinDatos);
 
         Consulta consulta;
-        abrir(consulta, "simple");
+        abrir(consulta, "simple", "nombre, doc, orden");
         consulta.first();
         escribir(r("/destino/a.pdf"), "old");
         ResultadoExtraccionActual res = extraerDocumentoActual(consulta, opciones("/destino/"), ficheros);
@@ -630,7 +633,7 @@ private slots:
                  QStringLiteral("Se ha extraído correctamente el documento: \n\n/destino//a.pdf"));
 
         OpcionesExtraccion o = opciones();
-        o.nombreCampoDocumento = "nombre";
+        o.nombreCampoDocumento = "orden";
         QCOMPARE(extraerDocumentoActual(consulta, o, ficheros).aviso, AvisoExtraccion::noEsLob);
 
         Consulta nulos;
