@@ -69,7 +69,10 @@ void Ejecucion::procesarRegistro()
     QString asignada;
     if (opciones.separar) {
         porcion = porcionNombre(nombre, inicio, cantidad);
-        comprobarNombreRepresentable(porcion);
+        // Positions count UTF-16 units: a slice may cut a character beyond them in two.
+        if (!rutaRepresentable(porcion))
+            throw ErrorExtraccion(
+                QStringLiteral("The slice of file name \"%1\" splits a character").arg(nombre));
         if (porcion == QLatin1String(".."))
             throw ErrorExtraccion(
                 QStringLiteral("The slice \"..\" of file name \"%1\" names the parent folder")

@@ -108,6 +108,7 @@ const QList<Registro> &registros()
         {"porcion_vacia", 1, "XY12.pdf", QByteArray("xy")},
         {"nombres", 1, "C:c.pdf", QByteArray("c")},
         {"nombres", 2, "a\\b/d.pdf", QByteArray("d")},
+        {"astral", 1, "😀x.pdf", QByteArray("e")},
     };
     return r;
 }
@@ -534,6 +535,29 @@ private slots:
         QCOMPARE(e.procesados, -1);
         QVERIFY(!e.desactivadosAlFinal);
         QCOMPARE(entradas(r("/destino")), QStringList{"a."});
+        QCOMPARE(entradas(raiz_), QStringList{"destino"});
+    }
+
+    void porcionPartida_data()
+    {
+        QTest::addColumn<int>("cantidad");
+        QTest::addColumn<QStringList>("lineas");
+        QTest::newRow("whole character") << 2
+            << QStringList{"EXTRAÍDO - /destino/😀/😀x.pdf", "ERROR AL COPIAR - /destino/😀/😀x.pdf EN "};
+        QTest::newRow("half a character") << 1
+            << QStringList{"ERROR AL EXTRAER - 😀x.pdf - The slice of file name \"😀x.pdf\" splits a character"};
+    }
+    void porcionPartida()
+    {
+        QFETCH(int, cantidad);
+        QFETCH(QStringList, lineas);
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = "1";
+        o.nCaracteres = QString::number(cantidad);
+        const Ejecutado e = ejecutar("astral", o);
+        QCOMPARE(e.lineas, lineas);
+        QCOMPARE(entradas(r("/destino")), cantidad == 2 ? QStringList{"😀"} : QStringList{});
         QCOMPARE(entradas(raiz_), QStringList{"destino"});
     }
 
