@@ -162,6 +162,8 @@ private:
 
     // UnidadMenuPrincipalConsulta.cpp: close, rebuild the parameters, open read-only.
     void conectarBaseDatos();
+    // The grid and the navigator over tcConsulta, tied once at creation.
+    void enlazarRejilla();
 
     // UnidadMenuPrincipalAsignacion.cpp: creation step 1, loading asignacion.txt.
     void cargarAsignacionInicial();

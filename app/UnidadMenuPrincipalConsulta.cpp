@@ -1,17 +1,48 @@
 // Reactions of the connection and the query.
 #include "UnidadMenuPrincipal.h"
 
+#include "RejillaConsulta.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+void TformMenuPrincipal::enlazarRejilla()
+{
+    enlazarRejillaConsulta(
+        tabla, DBNavigator1, tcConsulta,
+        [this](const std::function<void()> &reaccion) { ejecutarReaccion(reaccion); },
+        [this](const QString &mensaje) { mostrarError(mensaje); });
+}
+
 void TformMenuPrincipal::bEjecutarSQLClick()
 {
-    // Runs the query text on a fresh read-only connection: not built yet.
+    conectarBaseDatos();
+    tcConsulta.cerrar();
+    tcConsulta.abrir(bd, txtSQL->toPlainText());
+    ajustarColumnasRejilla(tabla);
+    tabla->viewport()->repaint();
 }
 
 void TformMenuPrincipal::bProbarConexionClick()
 {
-    // Test connection with the values of the page "Conexión BD": not built yet.
+    conectarBaseDatos();
+    dialogos().mensaje(TipoMensaje::Information, QStringLiteral("Conexión realizada correctamente."));
+    bd.cerrar();
 }
 
 void TformMenuPrincipal::conectarBaseDatos()
 {
-    // Close, rebuild the four parameter lines and open read-only: not built yet.
+    // The query would close with the connection anyway; the grid empties here.
+    tcConsulta.cerrar();
+    const ParametrosConexion parametros{txtUsuario->text(), txtContrasena->text(), txtODBC->text(),
+                                        txtBD->text(), txtBlobSize->text()};
+    // The connection asks only when a login is due; the window just answers with its dialog.
+    bd.conectar(parametros, [this](const QString &nombreBd, const QString &usuarioInicial)
+                                -> std::optional<DatosLogin> {
+        const auto respuesta = dialogos().login(nombreBd, usuarioInicial);
+        if (!respuesta)
+            return std::nullopt;
+        return DatosLogin{respuesta->first, respuesta->second};
+    });
 }

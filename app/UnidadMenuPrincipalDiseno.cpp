@@ -574,6 +574,9 @@ void TformMenuPrincipal::conectarReacciones()
     alPulsar(bGuardarLog, &TformMenuPrincipal::bGuardarLogClick);
     // bTInsertar and bTGuardar are shown but react to nothing.
 
+    // The navigator's buttons and the grid's current row.
+    enlazarRejilla();
+
     // The assignment table "exits" when the focus goes from it (or its cell editor) to another
     // control of this window; leaving the application does not count.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *ahora) {
