@@ -21,5 +21,6 @@ ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
     comprobarNombreRepresentable(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
     ficheros.escribirDocumento(documento, destino, true);
+    ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};
 }

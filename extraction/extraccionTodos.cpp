@@ -40,6 +40,12 @@ private:
     bool activo_ = true;
 };
 
+// The files of a run reach the disk once, when it ends, however it ends.
+struct EnDiscoAlTerminar {
+    ServiciosFicheros &ficheros;
+    ~EnDiscoAlTerminar() { ficheros.asegurarEnDisco(); }
+};
+
 struct Ejecucion {
     Consulta &consulta;
     const OpcionesExtraccion &opciones;
@@ -131,6 +137,7 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
                     const SumideroLineas &anotar, const std::function<void()> &entreRegistros)
 {
     ControlesDesactivados controles(consulta);
+    const EnDiscoAlTerminar enDisco{ficheros};
     consulta.first();
     Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, {}, 0, 0, {}, {}};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();

@@ -100,14 +100,11 @@ public:
     int fd() const { return fd_; }
     const QByteArray &ruta() const { return ruta_; }
 
-    // Flushes to disk and closes; 0 or the error number.
+    // Closes; 0 or the error number. No flush to disk here: one per file would cost more than
+    // the write itself on a run of small documents, so a run flushes once at its end.
     int cerrar()
     {
-        int error = 0;
-        if (::fdatasync(fd_) != 0)
-            error = errno;
-        if (::close(fd_) != 0 && error == 0)
-            error = errno;
+        const int error = ::close(fd_) != 0 ? errno : 0;
         fd_ = -1;
         return error;
     }
@@ -144,6 +141,11 @@ void comprobarNombreRepresentable(const QString &texto)
     QString visible = texto;
     visible.replace(QChar(0), QStringLiteral("\\0"));
     throw ErrorExtraccion(QStringLiteral("Invalid character in file name \"%1\"").arg(visible));
+}
+
+void ServiciosFicherosSistema::asegurarEnDisco()
+{
+    ::sync();
 }
 
 bool ServiciosFicherosSistema::existeCarpeta(const QString &ruta) const

@@ -25,6 +25,8 @@ public:
     // leaves a file that stood at ruta as it was. With reemplazar false a file that stands at
     // ruta is never replaced (the write fails). Throws ErrorExtraccion or the database error.
     virtual void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) = 0;
+    // Makes every file written so far reach the disk; an extraction calls it once at its end.
+    virtual void asegurarEnDisco() {}
 };
 
 // The operating system's file services.
@@ -35,6 +37,7 @@ public:
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
     void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override;
+    void asegurarEnDisco() override;
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)
