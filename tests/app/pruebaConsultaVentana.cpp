@@ -1,0 +1,480 @@
+// The window's connection test, query run, result grid and navigator, on the real window over
+// SQLite and (when the environment names a server) PostgreSQL through their ODBC drivers.
+#include "DialogosFalsos.h"
+#include "NavegadorDatos.h"
+#include "UnidadMenuPrincipal.h"
+#include "modeloResultado.h"
+#include "odbc.h"
+#include "rutasPrograma.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString dsnSqlite = QStringLiteral("ventana_sqlite");
+const QString nombreBd = QStringLiteral("pruebas");
+
+bool hayPostgres()
+{
+    return qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
+}
+
+QString dsnPostgres()
+{
+    const QString dsn = qEnvironmentVariable("TOLVENIR_PG_DSN");
+    return dsn.isEmpty() ? QStringLiteral("tolvenir_pg") : dsn;
+}
+
+QString usuarioPostgres()
+{
+    return qEnvironmentVariable("TOLVENIR_PG_USUARIO");
+}
+
+QString contrasenaPostgres()
+{
+    return qEnvironmentVariable("TOLVENIR_PG_CONTRASENA");
+}
+
+// Skips a PostgreSQL row without a server, unless TOLVENIR_EXIGIR_PG=1 makes that a failure.
+#define EXIGIR_MOTOR(postgres)                                                              \
+    do {                                                                                    \
+        if ((postgres) && !hayPostgres()) {                                                 \
+            if (qEnvironmentVariable("TOLVENIR_EXIGIR_PG") == QLatin1String("1"))           \
+                QFAIL("PostgreSQL required (TOLVENIR_EXIGIR_PG=1) but TOLVENIR_PG_* unset"); \
+            QSKIP("no PostgreSQL server in this environment");                              \
+        }                                                                                   \
+    } while (false)
+
+void escribirTexto(const QString &ruta, const QString &texto)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) != texto.toUtf8().size())
+        qFatal("cannot write %s", qPrintable(ruta));
+}
+
+// The same tables in both engines: three documents, one of them null, and 250 numbers.
+QStringList sentenciasDatos(bool postgres)
+{
+    const QString binario = postgres ? QStringLiteral("bytea") : QStringLiteral("BLOB");
+    const auto bytes = [postgres](const char *hex) {
+        return postgres ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex))
+                        : QStringLiteral("x'%1'").arg(QLatin1String(hex));
+    };
+    return {
+        QStringLiteral("DROP TABLE IF EXISTS ventana_docs"),
+        QStringLiteral("CREATE TABLE ventana_docs (id INTEGER, nombre VARCHAR(40), contenido %1)")
+            .arg(binario),
+        QStringLiteral("INSERT INTO ventana_docs VALUES (1, 'uno.txt', %1), (2, 'dos.txt', NULL), "
+                       "(3, 'tres.bin', %2)")
+            .arg(bytes("486f6c61"), bytes("00")),
+        QStringLiteral("DROP TABLE IF EXISTS ventana_numeros"),
+        QStringLiteral("CREATE TABLE ventana_numeros (i INTEGER)"),
+        postgres ? QStringLiteral("INSERT INTO ventana_numeros SELECT generate_series(1, 250)")
+                 : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 250) INSERT INTO ventana_numeros SELECT i FROM n"),
+    };
+}
+
+// The fake boxes, also keeping the user name the login dialog would have started with, and
+// taking an error box whose text is the driver's own by a part of it.
+class DialogosConsulta : public DialogosFalsos {
+public:
+    QStringList usuariosIniciales;
+    std::optional<QString> errorQueContiene;
+
+    std::optional<std::pair<QString, QString>> login(const QString &nombre,
+                                                     const QString &usuarioInicial) override
+    {
+        usuariosIniciales << usuarioInicial;
+        return DialogosFalsos::login(nombre, usuarioInicial);
+    }
+
+    void error(const QString &texto) override
+    {
+        if (errorQueContiene && texto.contains(*errorQueContiene)) {
+            errorQueContiene.reset();
+            mostrados << QStringLiteral("error: ") + texto;
+            return;
+        }
+        DialogosFalsos::error(texto);
+    }
+};
+
+} // namespace
+
+class PruebaConsultaVentana : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir carpetaOdbc;
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::shared_ptr<DialogosConsulta> falsos;
+    std::unique_ptr<TformMenuPrincipal> v;
+
+    // The connection page filled for one engine, the password box too.
+    void rellenarConexion(bool postgres)
+    {
+        v->txtUsuario->setText(postgres ? usuarioPostgres() : QString());
+        v->txtContrasena->setText(postgres ? contrasenaPostgres() : QString());
+        v->txtODBC->setText(postgres ? dsnPostgres() : dsnSqlite);
+        v->txtBD->setText(nombreBd);
+        v->txtBlobSize->setText(QStringLiteral("0"));
+    }
+
+    void ejecutar(const QString &sql)
+    {
+        v->txtSQL->setPlainText(sql);
+        QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
+    }
+
+    ModeloResultado *modelo() const { return v->tcConsulta.modelo(); }
+
+    QString celda(int fila, int columna) const
+    {
+        return modelo()->index(fila, columna).data().toString();
+    }
+
+    void verificarRejillaVacia()
+    {
+        QVERIFY(!v->tcConsulta.active());
+        QCOMPARE(v->tabla->model(), static_cast<QAbstractItemModel *>(modelo()));
+        QCOMPARE(modelo()->rowCount(), 0);
+        QCOMPARE(modelo()->columnCount(), 0);
+        for (int b = NavegadorDatos::Primero; b <= NavegadorDatos::Refrescar; ++b)
+            QVERIFY(!v->DBNavigator1->boton(NavegadorDatos::Boton(b))->isEnabled());
+    }
+
+    // The grid's current row, its marked row header and the query's current record agree.
+    void verificarRegistroActual(int registro)
+    {
+        QCOMPARE(v->tcConsulta.numeroRegistro(), qint64(registro));
+        const int fila = int(registro - modelo()->primerRegistro());
+        QCOMPARE(v->tabla->currentIndex().row(), fila);
+        QCOMPARE(modelo()->filaActual(), fila);
+        QCOMPARE(modelo()->headerData(fila, Qt::Vertical).toString(),
+                 QStringLiteral("\u25B6 %1").arg(registro + 1));
+    }
+
+    void verificarNavegador(bool primeroAnterior, bool siguienteUltimo)
+    {
+        const auto habilitado = [this](NavegadorDatos::Boton b) {
+            return v->DBNavigator1->boton(b)->isEnabled();
+        };
+        QCOMPARE(habilitado(NavegadorDatos::Primero), primeroAnterior);
+        QCOMPARE(habilitado(NavegadorDatos::Anterior), primeroAnterior);
+        QCOMPARE(habilitado(NavegadorDatos::Siguiente), siguienteUltimo);
+        QCOMPARE(habilitado(NavegadorDatos::Ultimo), siguienteUltimo);
+        QVERIFY(habilitado(NavegadorDatos::Refrescar));
+    }
+
+    static void filasMotor()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QVERIFY(carpetaOdbc.isValid());
+        const QString c = carpetaOdbc.path();
+        const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+        escribirTexto(c + "/odbcinst.ini",
+                      QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
+                                     "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
+                          .arg(drivers));
+        QString ini = QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2/ventana.db\n\n").arg(dsnSqlite, c);
+        if (hayPostgres()) {
+            ini += QStringLiteral("[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"
+                                  "Database=%3\nUsername=%4\n\n")
+                       .arg(dsnPostgres(), qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                            qEnvironmentVariable("TOLVENIR_PG_BASE"), usuarioPostgres());
+        }
+        escribirTexto(c + "/odbc.ini", ini);
+        // Before the first ODBC call: the driver manager reads these once.
+        qputenv("ODBCSYSINI", QFile::encodeName(c));
+        qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
+
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {c + "/ventana.db"});
+        QVERIFY(sqlite.waitForStarted());
+        sqlite.write((sentenciasDatos(false).join(QStringLiteral(";\n")) + ";\n").toUtf8());
+        sqlite.closeWriteChannel();
+        QVERIFY(sqlite.waitForFinished());
+        QVERIFY2(sqlite.exitCode() == 0, sqlite.readAllStandardError().constData());
+
+        if (hayPostgres()) {
+            try {
+                ConexionOdbc pg;
+                pg.conectar(dsnPostgres(), usuarioPostgres(), contrasenaPostgres());
+                for (const QString &sentencia : sentenciasDatos(true))
+                    pg.ejecutar(sentencia);
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+        }
+    }
+
+    void init()
+    {
+        carpeta = std::make_unique<QTemporaryDir>();
+        QVERIFY(carpeta->isValid());
+        establecerRutaEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
+        falsos = std::make_shared<DialogosConsulta>();
+        v = std::make_unique<TformMenuPrincipal>(falsos);
+        v->show();
+    }
+
+    void cleanup()
+    {
+        v.reset();
+        const QStringList fallos = falsos->fallos();
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+        QVERIFY2(!falsos->errorQueContiene, qPrintable(falsos->errorQueContiene.value_or(QString())));
+    }
+
+    void ejecutarMuestraLasFilas_data() { filasMotor(); }
+
+    void ejecutarMuestraLasFilas()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        verificarRejillaVacia();
+        ejecutar(QStringLiteral("SELECT id, nombre, contenido\nFROM ventana_docs\nORDER BY id"));
+        QVERIFY(v->tcConsulta.active());
+        QCOMPARE(v->tabla->model(), static_cast<QAbstractItemModel *>(modelo()));
+        QCOMPARE(modelo()->rowCount(), 3);
+        const QStringList titulos{QStringLiteral("id"), QStringLiteral("nombre"), QStringLiteral("contenido")};
+        for (int c = 0; c < titulos.size(); ++c)
+            QCOMPARE(modelo()->headerData(c, Qt::Horizontal).toString(), titulos[c]);
+        const QList<QStringList> filas{
+            {QStringLiteral("1"), QStringLiteral("uno.txt"), QStringLiteral("(BLOB)")},
+            {QStringLiteral("2"), QStringLiteral("dos.txt"), QStringLiteral("(Blob)")},
+            {QStringLiteral("3"), QStringLiteral("tres.bin"), QStringLiteral("(BLOB)")},
+        };
+        for (int f = 0; f < filas.size(); ++f) {
+            for (int c = 0; c < titulos.size(); ++c)
+                QCOMPARE(celda(f, c), filas[f][c]);
+        }
+        verificarRegistroActual(0);
+        verificarNavegador(false, true);
+
+        // Picking a row in the grid makes it the query's current record.
+        v->tabla->setCurrentIndex(modelo()->index(2, 1));
+        verificarRegistroActual(2);
+        QCOMPARE(v->tcConsulta.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("tres.bin"));
+    }
+
+    void probarConexionVaciaLaRejilla_data() { filasMotor(); }
+
+    void probarConexionVaciaLaRejilla()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        ejecutar(QStringLiteral("SELECT id FROM ventana_docs"));
+        QCOMPARE(modelo()->rowCount(), 3);
+        falsos->esperarMensaje(TipoMensaje::Information, QStringLiteral("Conexión realizada correctamente."));
+        QTest::mouseClick(v->bProbarConexion, Qt::LeftButton);
+        QCOMPARE(falsos->fallos(), QStringList());
+        verificarRejillaVacia();
+        QVERIFY(!v->bd.abierta());
+        QVERIFY(v->bd.readOnly());
+        QCOMPARE(v->bd.databaseName(), nombreBd);
+    }
+
+    void conexionFallida_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("contrasena");
+        QTest::addColumn<QString>("odbc");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("conLogin");
+        QTest::addColumn<QString>("error");      // exactly as the box shows it
+        QTest::addColumn<QString>("errorParte"); // or a part of the driver's own text
+
+        QTest::newRow("sin nombre BD") << false << QString() << QString() << dsnSqlite << QString()
+                                       << false << QStringLiteral("bd: Database name missing.")
+                                       << QString();
+        QTest::newRow("sin origen de datos")
+            << false << QStringLiteral("alguien") << QString() << QStringLiteral("no_existe")
+            << nombreBd << false << QString() << QStringLiteral("Data source name not found");
+        QTest::newRow("postgres contraseña errónea")
+            << true << usuarioPostgres() << QStringLiteral("no-es-la-clave") << dsnPostgres()
+            << nombreBd << false << QString() << QStringLiteral("password authentication failed");
+        QTest::newRow("postgres login cancelado")
+            << true << QString() << QString() << dsnPostgres() << QStringLiteral("Otra BD") << true
+            << QStringLiteral("Cannot connect to database 'Otra BD'") << QString();
+    }
+
+    // A failed attempt after a run: the message box, no success message, grid and
+    // connection closed.
+    void conexionFallida()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, usuario);
+        QFETCH(QString, contrasena);
+        QFETCH(QString, odbc);
+        QFETCH(QString, nombre);
+        QFETCH(bool, conLogin);
+        QFETCH(QString, error);
+        QFETCH(QString, errorParte);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(false);
+        ejecutar(QStringLiteral("SELECT id FROM ventana_docs"));
+        QCOMPARE(modelo()->rowCount(), 3);
+
+        v->txtUsuario->setText(usuario);
+        v->txtContrasena->setText(contrasena);
+        v->txtODBC->setText(odbc);
+        v->txtBD->setText(nombre);
+        if (conLogin)
+            falsos->esperarLogin(nombre, std::nullopt);
+        if (error.isEmpty())
+            falsos->errorQueContiene = errorParte;
+        else
+            falsos->esperarError(error);
+        QTest::mouseClick(v->bProbarConexion, Qt::LeftButton);
+        QCOMPARE(falsos->fallos(), QStringList());
+        QVERIFY2(!falsos->errorQueContiene, qPrintable(falsos->mostrados.join(QLatin1Char('\n'))));
+        verificarRejillaVacia();
+        QVERIFY(!v->bd.abierta());
+    }
+
+    void dialogoDeLogin_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite: ninguno") << false;
+        QTest::newRow("postgres: usuario y contraseña del diálogo") << true;
+    }
+
+    // User box empty: a server data source asks, a file database never does.
+    void dialogoDeLogin()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        v->txtUsuario->clear();
+        // The dialog's password wins over the box's.
+        v->txtContrasena->setText(QStringLiteral("no-es-la-clave"));
+        if (postgres)
+            falsos->esperarLogin(nombreBd, std::pair{usuarioPostgres(), contrasenaPostgres()});
+        falsos->esperarMensaje(TipoMensaje::Information, QStringLiteral("Conexión realizada correctamente."));
+        QTest::mouseClick(v->bProbarConexion, Qt::LeftButton);
+        QCOMPARE(falsos->fallos(), QStringList());
+        // The dialog starts from the data source's own user name.
+        QCOMPARE(falsos->usuariosIniciales, postgres ? QStringList{usuarioPostgres()} : QStringList());
+    }
+
+    void consultaFallida_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("error"); // empty: the driver's own text, whatever it says
+        for (const bool postgres : {false, true}) {
+            const char *motor = postgres ? "postgres" : "sqlite";
+            QTest::addRow("%s: parámetro", motor)
+                << postgres << QStringLiteral("SELECT id FROM ventana_docs WHERE id = :param")
+                << QStringLiteral("tcConsulta: No value for parameter 'param'");
+            QTest::addRow("%s: DELETE", motor)
+                << postgres << QStringLiteral("DELETE FROM ventana_docs") << QString();
+            QTest::addRow("%s: vacía", motor) << postgres << QString() << QString();
+        }
+    }
+
+    // The query fails after the connection opened: it stays open, the grid empty, the data whole.
+    void consultaFallida()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, sql);
+        QFETCH(QString, error);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        ejecutar(QStringLiteral("SELECT id FROM ventana_docs"));
+        if (error.isEmpty())
+            falsos->errorQueContiene = QString();
+        else
+            falsos->esperarError(error);
+        ejecutar(sql);
+        QCOMPARE(falsos->fallos(), QStringList());
+        QVERIFY(!falsos->errorQueContiene);
+        verificarRejillaVacia();
+        QVERIFY(v->bd.abierta());
+
+        ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
+        QCOMPARE(celda(0, 0), QStringLiteral("3"));
+    }
+
+    void navegador_data() { filasMotor(); }
+
+    // Far beyond the rows the grid has read, and back; a new run starts at the first record.
+    void navegador()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        ejecutar(QStringLiteral("SELECT i FROM ventana_numeros ORDER BY i"));
+        verificarRegistroActual(0);
+        verificarNavegador(false, true);
+
+        struct Paso {
+            NavegadorDatos::Boton boton;
+            int registro;
+            bool primeroAnterior;
+            bool siguienteUltimo;
+        };
+        const Paso pasos[] = {
+            {NavegadorDatos::Siguiente, 1, true, true},
+            {NavegadorDatos::Siguiente, 2, true, true},
+            {NavegadorDatos::Anterior, 1, true, true},
+            {NavegadorDatos::Ultimo, 249, true, false},
+            {NavegadorDatos::Anterior, 248, true, true},
+            {NavegadorDatos::Siguiente, 249, true, true},
+            {NavegadorDatos::Siguiente, 249, true, false},
+            {NavegadorDatos::Refrescar, 249, true, true},
+            {NavegadorDatos::Primero, 0, false, true},
+        };
+        for (const Paso &paso : pasos) {
+            const QByteArray donde = QMetaEnum::fromType<NavegadorDatos::Boton>().valueToKey(paso.boton)
+                                     + QByteArray(" -> ") + QByteArray::number(paso.registro);
+            QTest::mouseClick(v->DBNavigator1->boton(paso.boton), Qt::LeftButton);
+            QVERIFY2(falsos->fallos().isEmpty(), donde.constData());
+            verificarRegistroActual(paso.registro);
+            QCOMPARE(v->tcConsulta.fieldByName(QStringLiteral("i")).asString(),
+                     QString::number(paso.registro + 1));
+            verificarNavegador(paso.primeroAnterior, paso.siguienteUltimo);
+            QCOMPARE(v->tcConsulta.eof(), !paso.siguienteUltimo);
+        }
+
+        QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Ultimo), Qt::LeftButton);
+        verificarRegistroActual(249);
+        ejecutar(QStringLiteral("SELECT i FROM ventana_numeros ORDER BY i"));
+        verificarRegistroActual(0);
+        QCOMPARE(celda(0, 0), QStringLiteral("1"));
+        verificarNavegador(false, true);
+
+        // The grid reads on when scrolled to its end.
+        const int leidas = modelo()->rowCount();
+        QVERIFY(leidas < 250);
+        v->tabla->scrollToBottom();
+        QTRY_VERIFY(modelo()->rowCount() > leidas);
+    }
+};
+
+QTEST_MAIN(PruebaConsultaVentana)
+#include "pruebaConsultaVentana.moc"
