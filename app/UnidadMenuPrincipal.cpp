@@ -125,6 +125,11 @@ void TformMenuPrincipal::guardarAjustesDeControles()
 
 void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
 {
+    // A batch run is under way (the window repaints between its records): no close until it ends.
+    if (extrayendo) {
+        evento->ignore();
+        return;
+    }
     // A failed step keeps the window open; the next close starts the sequence again.
     if (ejecutarReaccion([this] { FormClose(); }))
         evento->accept();

@@ -20,6 +20,7 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QFrame;
+class ServiciosFicheros;
 
 // What a file dialog remembers between two uses: the choice of filter (1-based) and the
 // file chosen last time.
@@ -69,6 +70,10 @@ public:
     // The connection "bd" and the query "tcConsulta" whose result the grid shows.
     BaseDatos bd;
     Consulta tcConsulta;
+    // The file services of the extraction; null means the system's. Tests aim them elsewhere.
+    std::shared_ptr<ServiciosFicheros> serviciosFicheros;
+    // True while a batch run works: the window takes no input and refuses to close.
+    bool extrayendo = false;
 
     // Controls, in their design order. The window owns them through Qt's parent chain.
     QStatusBar *be = nullptr;

@@ -1,17 +1,85 @@
 // Reactions of the extraction and its log.
 #include "UnidadMenuPrincipal.h"
 
+#include "extraccionActual.h"
+#include "extraccionTodos.h"
+#include "registroExtraccion.h"
+#include "serviciosFicheros.h"
+#include "ventanaLog.h"
+#include "ventanaOcupada.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+ServiciosFicheros &serviciosDe(const TformMenuPrincipal &ventana)
+{
+    static ServiciosFicherosSistema sistema;
+    return ventana.serviciosFicheros ? *ventana.serviciosFicheros : sistema;
+}
+
+OpcionesExtraccion opcionesActual(const TformMenuPrincipal &v)
+{
+    OpcionesExtraccion o;
+    o.nombreCampoDocumento = v.txtNombreCampoCLOB->text();
+    o.nombreCampoNombre = v.txtNombreCampoDocumento->text();
+    o.ruta = v.txtRuta->text();
+    return o;
+}
+
+} // namespace
+
 void TformMenuPrincipal::bExtraerActualClick()
 {
-    // Writes the current record's document: not built yet.
+    const OpcionesExtraccion o = opcionesActual(*this);
+    const ResultadoExtraccionActual r = extraerDocumentoActual(tcConsulta, o, serviciosDe(*this));
+    if (r.aviso != AvisoExtraccion::ninguno) {
+        dialogos().mensaje(TipoMensaje::Warning, textoAvisoActual(r.aviso, o.nombreCampoDocumento));
+        return;
+    }
+    dialogos().mensaje(TipoMensaje::Information, textoExtraidoCorrectamente(r.rutaDestino));
 }
 
 void TformMenuPrincipal::bExtraerTodosClick()
 {
-    // Batch extraction of every record: not built yet.
+    OpcionesExtraccion o = opcionesActual(*this);
+    const AvisoExtraccion aviso = comprobarExtraccionTodos(tcConsulta, o);
+    if (aviso != AvisoExtraccion::ninguno) {
+        dialogos().mensaje(aviso == AvisoExtraccion::sinDatos ? TipoMensaje::Information
+                                                              : TipoMensaje::Warning,
+                           textoAvisoTodos(aviso, o.nombreCampoDocumento));
+        return;
+    }
+    if (!dialogos().pregunta(textoConfirmarExtraerTodos()))
+        return;
+
+    o.reemplazar = opReemplazar->isChecked();
+    o.separar = opSepararDocumentos->isChecked();
+    if (o.separar) {
+        o.posInicio = txtDiscriminarPosInicio->text();
+        o.nCaracteres = txtDiscriminarnCaracteres->text();
+    }
+    // The cursor and the window are back to normal before an error that ended the run is
+    // shown.
+    VentanaOcupada ocupada(*this, extrayendo);
+    extraerTodos(
+        tcConsulta, o,
+        [this](const QString &codigo) { return obtenerCarpetaDestinoAsignada(codigo); },
+        serviciosDe(*this), [this](const QString &linea) { anadirLineaLog(*txtLog, linea); },
+        [&ocupada] { ocupada.entreRegistros(); });
 }
 
 void TformMenuPrincipal::bGuardarLogClick()
 {
-    // Saves the log pane to a chosen file: not built yet.
+    // The dialog proposes the same name at every click; only the filter chosen is kept.
+    dlGuardar.fichero = QStringLiteral("resultado_extracción.log");
+    const QString ruta = dialogos().guardarFichero(
+        QStringLiteral("Archivos de log (*.log)|*.log|Todos los archivos (*.*)|*.*"),
+        dlGuardar.indiceFiltro, dlGuardar.fichero);
+    if (ruta.isEmpty())
+        return;
+    dlGuardar.fichero = ruta;
+    guardarLog(ruta, textoLog(*txtLog));
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// The log pane "txtLog" of the window.
+
+// Appends linea as a line of its own at the end of the pane: the line and a break, or,
+// after text the user left without a break, a break and the line. It only looks at the last
+// line of the pane, so it costs the same however long the pane has grown, and it neither
+// moves the user's caret nor scrolls the pane.
+void anadirLineaLog(QPlainTextEdit &pane, const QString &linea);
+
+// The pane's whole text as it holds it: line breaks as U+2029 between lines (the user's
+// soft breaks as U+2028), no other character replaced, so a saved log keeps every character.
+QString textoLog(const QPlainTextEdit &pane);
