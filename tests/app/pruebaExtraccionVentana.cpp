@@ -1,0 +1,717 @@
+// The window's extraction buttons and its log pane, on the real window with a real result
+// set: SQLite through its ODBC driver always, PostgreSQL through its ODBC driver when the test
+// environment provides one. The file services are the real ones with the root folder moved
+// into a temporary folder, so "/destino" never reaches the real file system. The line-by-line
+// rules of a batch run are tested without the window in tests/extraction.
+
+#include "DialogosFalsos.h"
+#include "UnidadMenuPrincipal.h"
+#include "errorExtraccion.h"
+#include "rutasPrograma.h"
+#include "serviciosFicheros.h"
+#include "ventanaOcupada.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+enum class Motor { sqlite, postgres };
+
+// Every path handed to the file services is taken to lie under raiz; alEscribir, when set,
+// runs before each document is written (the run is then under way).
+class ServiciosEnRaiz : public ServiciosFicheros {
+public:
+    explicit ServiciosEnRaiz(QString raiz) : raiz_(std::move(raiz)) {}
+    bool existeCarpeta(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeCarpeta(raiz_ + ruta);
+    }
+    bool existeFichero(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeFichero(raiz_ + ruta);
+    }
+    void crearCarpeta(const QString &ruta) override
+    {
+        if (!ruta.isEmpty())
+            s_.crearCarpeta(raiz_ + ruta);
+    }
+    bool copiarSinReemplazar(const QString &origen, const QString &destino) override
+    {
+        return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
+    }
+    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
+    {
+        if (alEscribir)
+            alEscribir(ruta);
+        try {
+            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
+        } catch (const ErrorExtraccion &e) {
+            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
+        }
+    }
+
+    std::function<void(const QString &ruta)> alEscribir;
+
+private:
+    QString raiz_;
+    ServiciosFicherosSistema s_;
+};
+
+// Also notes, at each error box, whether the window was back to normal.
+class DialogosVentana : public DialogosFalsos {
+public:
+    void error(const QString &texto) override
+    {
+        cursorNormalEnError = QApplication::overrideCursor() == nullptr;
+        if (ventana)
+            extrayendoEnError = ventana->extrayendo;
+        DialogosFalsos::error(texto);
+    }
+    TformMenuPrincipal *ventana = nullptr;
+    bool cursorNormalEnError = false;
+    bool extrayendoEnError = true;
+};
+
+QByteArray bytesGrandes()
+{
+    QByteArray b;
+    for (int i = 0; i < 3 * 65536 + 17; ++i)
+        b.append(char((i * 31 + i / 256) & 0xff));
+    return b;
+}
+
+struct Registro {
+    QString grupo;
+    int orden;
+    QString nombre;
+    std::optional<QByteArray> documento;
+};
+
+const QList<Registro> &registros()
+{
+    static const QList<Registro> r{
+        {"tres", 1, "a.pdf", QByteArray("doc a")},
+        {"tres", 2, "b.bin", bytesGrandes()},
+        {"tres", 3, "c.pdf", std::nullopt},
+        {"uno", 1, "a.pdf", QByteArray("doc a")},
+        {"falla", 1, "a.pdf", QByteArray("doc a")},
+        {"falla", 2, "", QByteArray("doc")},
+        {"falla", 3, "nunca.pdf", QByteArray("doc")},
+    };
+    return r;
+}
+
+QString literal(const QString &texto)
+{
+    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("''"))
+           + QLatin1Char('\'');
+}
+
+QString sqlDeRegistros(Motor motor, const QString &tabla)
+{
+    QString sql;
+    if (motor == Motor::sqlite)
+        sql += "CREATE TABLE " + tabla + " (grupo TEXT, orden INTEGER, nombre TEXT, doc BLOB);\n";
+    else
+        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla
+               + " (grupo text, orden integer, nombre text, doc bytea);\n";
+    for (const Registro &r : registros()) {
+        QString doc = QStringLiteral("NULL");
+        if (r.documento) {
+            const QString hex = QString::fromLatin1(r.documento->toHex());
+            doc = motor == Motor::sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+        }
+        sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5);\n")
+                   .arg(tabla, literal(r.grupo), QString::number(r.orden), literal(r.nombre), doc);
+    }
+    return sql;
+}
+
+bool ejecutarPrograma(const QString &programa, const QStringList &argumentos, const QString &entrada,
+                      const QProcessEnvironment &entorno, QString &salida)
+{
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.start(programa, argumentos);
+    if (!p.waitForStarted())
+        return false;
+    p.write(entrada.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    salida = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QTemporaryDir *carpetaOdbc()
+{
+    static QTemporaryDir carpeta;
+    return &carpeta;
+}
+
+// Drivers and data sources in files of our own; set before the first ODBC call.
+void configurarOdbc()
+{
+    const QString c = carpetaOdbc()->path();
+    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    QFile inst(c + "/odbcinst.ini");
+    if (!inst.open(QIODevice::WriteOnly))
+        qFatal("odbcinst.ini");
+    inst.write(QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
+                              "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
+                   .arg(drivers).toUtf8());
+    inst.close();
+    QFile ini(c + "/odbc.ini");
+    if (!ini.open(QIODevice::WriteOnly))
+        qFatal("odbc.ini");
+    ini.write(QStringLiteral("[tolvenir_ventana_sqlite]\nDriver=SQLite3\nDatabase=%1/ventana.db\n\n")
+                  .arg(c).toUtf8());
+    if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
+        ini.write(QStringLiteral("[tolvenir_ventana_pg]\nDriver=PostgreSQL Unicode\n"
+                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
+                                 "ByteaAsLongVarBinary=1\n")
+                      .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                           qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                           qEnvironmentVariable("TOLVENIR_PG_USUARIO"))
+                      .toUtf8());
+    }
+    ini.close();
+    qputenv("ODBCSYSINI", QFile::encodeName(c));
+    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
+}
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+}
+
+QStringList entradas(const QString &carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                       | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+}
+
+// A click as the window system would deliver it later, from the event queue.
+void encolarClic(QWidget *control)
+{
+    const QPointF centro = QRectF(control->rect()).center();
+    const QPointF global = control->mapToGlobal(centro);
+    QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonPress, centro, global,
+                                                         Qt::LeftButton, Qt::LeftButton,
+                                                         Qt::NoModifier));
+    QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonRelease, centro, global,
+                                                         Qt::LeftButton, Qt::NoButton,
+                                                         Qt::NoModifier));
+}
+
+void encolarTecla(QWidget *control, Qt::Key tecla, const QString &texto)
+{
+    QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, texto));
+    QCoreApplication::postEvent(control,
+                                new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, texto));
+}
+
+// Types texto as keys; QTest::keyClicks takes only ASCII.
+void teclear(QWidget *control, const QString &texto)
+{
+    for (const QChar c : texto)
+        QTest::sendKeyEvent(QTest::Click, control, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+const QString filtroLog = QStringLiteral("Archivos de log (*.log)|*.log|Todos los archivos (*.*)|*.*");
+const QString nombrePropuesto = QStringLiteral("resultado_extracción.log");
+
+} // namespace
+
+class PruebaExtraccionVentana : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PruebaExtraccionVentana(Motor motor) : motor_(motor) {}
+
+private:
+    Motor motor_;
+    QString tabla_;
+    ParametrosConexion parametros_;
+    std::unique_ptr<QTemporaryDir> temporal_;
+    QString raiz_;
+    std::shared_ptr<DialogosVentana> falsos_;
+    std::shared_ptr<ServiciosEnRaiz> ficheros_;
+
+    QString r(const QString &ruta) const { return raiz_ + ruta; }
+
+    std::unique_ptr<TformMenuPrincipal> nuevaVentana()
+    {
+        auto v = std::make_unique<TformMenuPrincipal>(falsos_);
+        falsos_->ventana = v.get();
+        v->serviciosFicheros = ficheros_;
+        v->txtNombreCampoCLOB->setText(QStringLiteral("doc"));
+        v->txtNombreCampoDocumento->setText(QStringLiteral("nombre"));
+        v->txtRuta->setText(QStringLiteral("/destino"));
+        v->opReemplazar->setChecked(false);
+        v->opSepararDocumentos->setChecked(false);
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qWarning("window not exposed");
+        return v;
+    }
+
+    void abrir(TformMenuPrincipal &v, const QString &grupo, bool primero = true)
+    {
+        v.bd.conectar(parametros_, {});
+        v.tcConsulta.abrir(v.bd, "SELECT nombre, doc, orden FROM " + tabla_ + " WHERE grupo = "
+                                     + literal(grupo) + " ORDER BY orden");
+        if (primero)
+            v.tcConsulta.first();
+    }
+
+    // "Ext. Todos" asks its question first; then come the boxes the test expects next.
+    void esperarConfirmacion(bool si = true)
+    {
+        falsos_->esperarPregunta(QStringLiteral("Se van a extraer todos los documentos de los "
+                                                "registros de la consulta SQL actual ¿desea "
+                                                "continuar con el proceso?"),
+                                 si);
+    }
+
+    void pulsarExtraerTodos(TformMenuPrincipal &v)
+    {
+        esperarConfirmacion();
+        QTest::mouseClick(v.bExtraerTodos, Qt::LeftButton);
+    }
+
+    static QString lineas(const QStringList &l) { return l.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
+
+    // After every run the window takes input again, with the default cursor.
+    static void comprobarVentanaNormal(TformMenuPrincipal &v)
+    {
+        QVERIFY(!v.extrayendo);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!v.tcConsulta.controlesDesactivados());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QString error;
+        if (motor_ == Motor::sqlite) {
+            tabla_ = "docs";
+            const QString base = carpetaOdbc()->path() + "/ventana.db";
+            QFile::remove(base);
+            QVERIFY2(ejecutarPrograma("sqlite3", {base}, sqlDeRegistros(motor_, tabla_),
+                                      QProcessEnvironment::systemEnvironment(), error),
+                     qPrintable(error));
+            parametros_ = {"u", "", "tolvenir_ventana_sqlite", "ventana", "1000000"};
+        } else {
+            if (!qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
+                if (qEnvironmentVariableIntValue("TOLVENIR_EXIGIR_PG"))
+                    QFAIL("TOLVENIR_EXIGIR_PG is set but TOLVENIR_PG_PUERTO is not");
+                QSKIP("no PostgreSQL server in this environment");
+            }
+            tabla_ = "ventana_extraccion_docs";
+            QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+            entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+            QVERIFY2(ejecutarPrograma("psql",
+                                      {"-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                                       "-U", qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d",
+                                       qEnvironmentVariable("TOLVENIR_PG_BASE"), "-q", "-v",
+                                       "ON_ERROR_STOP=1"},
+                                      sqlDeRegistros(motor_, tabla_), entorno, error),
+                     qPrintable(error));
+            parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
+                           qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_ventana_pg",
+                           "ventana", "1000000"};
+        }
+    }
+
+    void init()
+    {
+        temporal_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(temporal_->isValid());
+        establecerRutaEjecutable(temporal_->filePath(QStringLiteral("programa/tolvenir")));
+        QVERIFY(QDir().mkpath(temporal_->filePath(QStringLiteral("programa"))));
+        raiz_ = temporal_->filePath(QStringLiteral("raiz"));
+        QVERIFY(QDir().mkpath(raiz_ + "/destino"));
+        falsos_ = std::make_shared<DialogosVentana>();
+        ficheros_ = std::make_shared<ServiciosEnRaiz>(raiz_);
+    }
+
+    void cleanup()
+    {
+        const QStringList fallos = falsos_->fallos();
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void extraerActualEscribeElRegistroActual()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "tres");
+        v->tcConsulta.next();
+        // A file that stands there is replaced without a question.
+        escribir(r("/destino/b.bin"), "viejo");
+        falsos_->esperarMensaje(TipoMensaje::Information,
+                                QStringLiteral("Se ha extraído correctamente el documento: \n\n"
+                                               "/destino/b.bin"));
+        QTest::mouseClick(v->bExtraerActual, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(entradas(r("/destino")), QStringList{"b.bin"});
+        QCOMPARE(leer(r("/destino/b.bin")), bytesGrandes());
+        // The result set stays on its record.
+        QCOMPARE(v->tcConsulta.fieldByName("nombre").asString(), QStringLiteral("b.bin"));
+    }
+
+    void avisos_data()
+    {
+        QTest::addColumn<bool>("todos");
+        QTest::addColumn<bool>("conConsulta");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<int>("avances");
+        QTest::addColumn<bool>("advertencia");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("actual sin datos")
+            << false << false << "doc" << 0 << true
+            << "No hay datos para extraer. Ejecute una consulta SQL antes de extraer el documento.";
+        QTest::newRow("actual no es LOB")
+            << false << true << "orden" << 0 << true
+            << "El campo [orden] no es de tipo LOB, RAW, LONGBLOB.";
+        QTest::newRow("actual sin documento")
+            << false << true << "doc" << 2 << true
+            << "El registro seleccinado no tiene documento asociado.";
+        QTest::newRow("todos sin datos")
+            << true << false << "doc" << 0 << false
+            << "No hay datos para extraer. Ejecute una consulta SQL antes de extraer los documentos.";
+        QTest::newRow("todos no es LOB")
+            << true << true << "Orden" << 0 << true
+            << "El campo [Orden] no es de tipo LOB, RAW, LONGBLOB.";
+    }
+
+    void avisos()
+    {
+        QFETCH(bool, todos);
+        QFETCH(bool, conConsulta);
+        QFETCH(QString, campo);
+        QFETCH(int, avances);
+        QFETCH(bool, advertencia);
+        QFETCH(QString, texto);
+        auto v = nuevaVentana();
+        if (conConsulta) {
+            abrir(*v, "tres");
+            for (int i = 0; i < avances; ++i)
+                v->tcConsulta.next();
+        }
+        v->txtNombreCampoCLOB->setText(campo);
+        falsos_->esperarMensaje(advertencia ? TipoMensaje::Warning : TipoMensaje::Information, texto);
+        QTest::mouseClick(todos ? v->bExtraerTodos : v->bExtraerActual, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(entradas(r("/destino")), QStringList());
+        QVERIFY(v->txtLog->toPlainText().isEmpty());
+    }
+
+    void extraerTodosRespondidoNo()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "tres");
+        esperarConfirmacion(false);
+        QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(entradas(r("/destino")), QStringList());
+        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QCOMPARE(v->tcConsulta.fieldByName("nombre").asString(), QStringLiteral("a.pdf"));
+        comprobarVentanaNormal(*v);
+    }
+
+    // Two runs: the lines of the second stand below those of the first.
+    void extraerTodosRespondidoSi()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "tres");
+        bool relojDeArena = true;
+        ficheros_->alEscribir = [&](const QString &) {
+            const QCursor *cursor = QApplication::overrideCursor();
+            relojDeArena &= cursor && cursor->shape() == Qt::WaitCursor && v->extrayendo;
+        };
+        pulsarExtraerTodos(*v);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QVERIFY(relojDeArena);
+        comprobarVentanaNormal(*v);
+        const QStringList primera{
+            "EXTRAÍDO - /destino/a.pdf",
+            "ERROR AL COPIAR - /destino/a.pdf EN ",
+            "EXTRAÍDO - /destino/b.bin",
+            "ERROR AL COPIAR - /destino/b.bin EN ",
+            "REGISTRO SIN DOCUMENTO - c.pdf",
+            "ERROR AL COPIAR - /destino/c.pdf EN ",
+        };
+        QCOMPARE(v->txtLog->toPlainText(), lineas(primera));
+        QCOMPARE(entradas(r("/destino")), (QStringList{"a.pdf", "b.bin"}));
+        QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
+        QCOMPARE(leer(r("/destino/b.bin")), bytesGrandes());
+
+        escribir(r("/destino/a.pdf"), "viejo");
+        v->opReemplazar->setChecked(true);
+        abrir(*v, "tres");
+        pulsarExtraerTodos(*v);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        comprobarVentanaNormal(*v);
+        const QStringList segunda{
+            "REEMPLAZADO - /destino/a.pdf",
+            "ERROR AL COPIAR - /destino/a.pdf EN ",
+            "REEMPLAZADO - /destino/b.bin",
+            "ERROR AL COPIAR - /destino/b.bin EN ",
+            "REGISTRO SIN DOCUMENTO - c.pdf",
+            "ERROR AL COPIAR - /destino/c.pdf EN ",
+        };
+        QCOMPARE(v->txtLog->toPlainText(), lineas(primera + segunda));
+        QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
+    }
+
+    // The run ends at the failing record, its line stands last, and its error is shown once
+    // the window is back to normal.
+    void registroQueFalla()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "falla");
+        esperarConfirmacion();
+        falsos_->esperarError(QStringLiteral("Cannot create file /destino/."));
+        QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QVERIFY(falsos_->cursorNormalEnError);
+        QVERIFY(!falsos_->extrayendoEnError);
+        comprobarVentanaNormal(*v);
+        QCOMPARE(v->txtLog->toPlainText(),
+                 lineas({"EXTRAÍDO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
+                         "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/"}));
+        QCOMPARE(entradas(r("/destino")), QStringList{"a.pdf"});
+        QCOMPARE(v->tcConsulta.fieldByName("nombre").asString(), QString());
+    }
+
+    void letrasEnLaPosicionInicial()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "tres");
+        v->opSepararDocumentos->setChecked(true);
+        v->txtDiscriminarPosInicio->setText(QStringLiteral("abc"));
+        v->txtDiscriminarnCaracteres->setText(QStringLiteral("2"));
+        esperarConfirmacion();
+        falsos_->esperarError(QStringLiteral("'abc' is not a valid integer value."));
+        QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QVERIFY(falsos_->cursorNormalEnError);
+        comprobarVentanaNormal(*v);
+        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QCOMPARE(entradas(r("/destino")), QStringList());
+    }
+
+    void guardarLog_data()
+    {
+        QTest::addColumn<QString>("escrito");
+        QTest::addColumn<bool>("conEjecucion");
+        QTest::addColumn<QByteArray>("esperado");
+        QTest::newRow("vacío") << QString() << false << QByteArray();
+        QTest::newRow("una ejecución")
+            << QString() << true
+            << QByteArray("EXTRA\xcd" "DO - /destino/a.pdf\r\nERROR AL COPIAR - /destino/a.pdf EN \r\n");
+        // Typed without Enter: each line of the run goes on a line of its own, and the saved
+        // text ends without a break, as the pane does.
+        QTest::newRow("palabra sin salto")
+            << QStringLiteral("año") << true
+            << QByteArray("a\xf1o\r\nEXTRA\xcd" "DO - /destino/a.pdf\r\nERROR AL COPIAR - /destino/a.pdf EN ");
+        QTest::newRow("solo lo escrito")
+            << QStringLiteral("año") << false << QByteArray("a\xf1o");
+    }
+
+    void guardarLog()
+    {
+        QFETCH(QString, escrito);
+        QFETCH(bool, conEjecucion);
+        QFETCH(QByteArray, esperado);
+        auto v = nuevaVentana();
+        if (!escrito.isEmpty()) {
+            v->tab->setCurrentWidget(v->tabLog);
+            v->txtLog->setFocus();
+            teclear(v->txtLog, escrito);
+            QCOMPARE(v->txtLog->toPlainText(), escrito);
+        }
+        if (conEjecucion) {
+            abrir(*v, "uno");
+            pulsarExtraerTodos(*v);
+            // The program's lines are not the user's edits: Undo does not take them away.
+            QVERIFY(!v->txtLog->document()->isUndoAvailable());
+            QVERIFY(v->txtLog->document()->isUndoRedoEnabled());
+        }
+        const QString antes = v->txtLog->toPlainText();
+        // An existing file is replaced without a question.
+        const QString destino = temporal_->filePath(QStringLiteral("informe"));
+        escribir(destino, "contenido anterior que es más largo");
+        falsos_->esperarGuardarFichero(nombrePropuesto, destino);
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(leer(destino), esperado);
+        QCOMPARE(v->txtLog->toPlainText(), antes);
+        QCOMPARE(falsos_->ultimoDialogoFichero.filtro, filtroLog);
+    }
+
+    void guardarCancelado()
+    {
+        auto v = nuevaVentana();
+        v->txtLog->setPlainText(QStringLiteral("línea"));
+        const QStringList antes = entradas(temporal_->path());
+        falsos_->esperarGuardarFichero(nombrePropuesto, QString(), 2);
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(entradas(temporal_->path()), antes);
+        QCOMPARE(v->dlGuardar.indiceFiltro, 1);
+    }
+
+    void guardarDondeHayUnaCarpeta()
+    {
+        auto v = nuevaVentana();
+        v->txtLog->setPlainText(QStringLiteral("línea\n"));
+        const QString destino = temporal_->filePath(QStringLiteral("carpeta.log"));
+        QVERIFY(QDir().mkdir(destino));
+        falsos_->esperarGuardarFichero(nombrePropuesto, destino);
+        falsos_->esperarError(QStringLiteral("Cannot create file %1.").arg(destino));
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QVERIFY(QFileInfo(destino).isDir());
+        QCOMPARE(entradas(destino), QStringList());
+        QCOMPARE(v->txtLog->toPlainText(), QStringLiteral("línea\n"));
+    }
+
+    // The name is proposed anew at every click; the filter chosen last is kept.
+    void nombrePropuestoEnCadaClic()
+    {
+        auto v = nuevaVentana();
+        const QString primero = temporal_->filePath(QStringLiteral("primero.txt"));
+        falsos_->esperarGuardarFichero(nombrePropuesto, primero, 2);
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(falsos_->ultimoDialogoFichero.indiceFiltro, 1);
+        QCOMPARE(falsos_->ultimoDialogoFichero.filtro, filtroLog);
+        QCOMPARE(leer(primero), QByteArray());
+
+        const QString segundo = temporal_->filePath(QStringLiteral("segundo.log"));
+        falsos_->esperarGuardarFichero(nombrePropuesto, segundo);
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(falsos_->ultimoDialogoFichero.indiceFiltro, 2);
+        QCOMPARE(falsos_->ultimoDialogoFichero.fichero, nombrePropuesto);
+        QCOMPARE(leer(segundo), QByteArray());
+    }
+
+    // Clicks, keys and a close that come while a run works reach nothing, neither while it
+    // works nor once it has ended; the window does repaint meanwhile and shows the lines so far.
+    void entradaIgnoradaDuranteLaEjecucion()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "tres");
+        int clicsEjecutar = 0;
+        int clicsTodos = 0;
+        connect(v->bEjecutarSQL, &QPushButton::clicked, this, [&] { ++clicsEjecutar; });
+        connect(v->bExtraerTodos, &QPushButton::clicked, this, [&] { ++clicsTodos; });
+
+        const auto tocarTodo = [&] {
+            encolarClic(v->bEjecutarSQL);
+            encolarClic(v->bExtraerTodos);
+            encolarClic(v->opReemplazar);
+            encolarTecla(v->txtRuta, Qt::Key_X, QStringLiteral("x"));
+            encolarTecla(v->txtLog, Qt::Key_Z, QStringLiteral("z"));
+        };
+        int escritos = 0;
+        int escritosAlRepintar = 0;
+        bool cerrada = true;
+        QString logDuranteLaEjecucion;
+        ficheros_->alEscribir = [&](const QString &) {
+            if (++escritos == 1) {
+                // Delivered at the repaint after this record.
+                tocarTodo();
+                QMetaObject::invokeMethod(
+                    v.get(), [&] { cerrada = v->close(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        escritosAlRepintar = escritos;
+                        logDuranteLaEjecucion = v->txtLog->toPlainText();
+                    },
+                    Qt::QueuedConnection);
+                // Straight to the controls, as a test tool or an input method would.
+                QTest::keyClicks(v->txtRuta, QStringLiteral("abc"));
+                QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
+                // Long enough for a repaint after this record.
+                QThread::msleep(2 * VentanaOcupada::intervaloRepintadoMs);
+            } else {
+                // Still queued when the run ends.
+                tocarTodo();
+            }
+        };
+        pulsarExtraerTodos(*v);
+        ficheros_->alEscribir = nullptr;
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(escritos, 2);
+        // Between the first record and the second, the pane showing the first one's lines.
+        QCOMPARE(escritosAlRepintar, 1);
+        QCOMPARE(logDuranteLaEjecucion, QStringLiteral("EXTRAÍDO - /destino/a.pdf\n"
+                                                       "ERROR AL COPIAR - /destino/a.pdf EN \n"));
+        QVERIFY(!cerrada);
+        QVERIFY(v->isVisible());
+        comprobarVentanaNormal(*v);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(clicsEjecutar, 0);
+        QCOMPARE(clicsTodos, 1);  // the test's own click
+        QVERIFY(!v->opReemplazar->isChecked());
+        QCOMPARE(v->txtRuta->text(), QStringLiteral("/destino"));
+        QCOMPARE(v->txtLog->blockCount(), 7);
+
+        // The same input after the run does reach the window.
+        encolarClic(v->opReemplazar);
+        encolarTecla(v->txtRuta, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        QVERIFY(v->opReemplazar->isChecked());
+        QCOMPARE(v->txtRuta->text(), QStringLiteral("/destinox"));
+        QVERIFY(v->close());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication aplicacion(argc, argv);
+    configurarOdbc();
+    int fallos = 0;
+    {
+        PruebaExtraccionVentana prueba(Motor::sqlite);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    {
+        PruebaExtraccionVentana prueba(Motor::postgres);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    return fallos;
+}
+
+#include "pruebaExtraccionVentana.moc"
