@@ -75,10 +75,16 @@ void enlazarRejillaConsulta(QTableView *tabla, NavegadorDatos *navegador, Consul
                              return;
                          const QModelIndex indice =
                              modelo->index(fila, std::max(tabla->currentIndex().column(), 0));
-                         if (indice.isValid() && indice != tabla->currentIndex()) {
-                             *siguiendo = true;
-                             tabla->setCurrentIndex(indice);
-                             *siguiendo = false;
+                         if (indice.isValid()) {
+                             // After a jump the model holds other rows: the scroll range
+                             // must fit them before the grid scrolls to the record.
+                             tabla->doItemsLayout();
+                             if (indice != tabla->currentIndex()) {
+                                 *siguiendo = true;
+                                 tabla->setCurrentIndex(indice);
+                                 *siguiendo = false;
+                             }
+                             tabla->scrollTo(indice);
                          }
                          actualizarNavegador(navegador, *c);
                      });

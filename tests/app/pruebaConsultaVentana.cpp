@@ -164,6 +164,8 @@ private:
         QCOMPARE(modelo()->filaActual(), fila);
         QCOMPARE(modelo()->headerData(fila, Qt::Vertical).toString(),
                  QStringLiteral("\u25B6 %1").arg(registro + 1));
+        // And the grid shows it.
+        QVERIFY(v->tabla->viewport()->rect().contains(v->tabla->visualRect(v->tabla->currentIndex())));
     }
 
     void verificarNavegador(bool primeroAnterior, bool siguienteUltimo)
