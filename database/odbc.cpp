@@ -31,6 +31,8 @@ QString componerMensaje(const QList<DiagnosticoOdbc> &registros)
 
 // psqlODBC turns wide text into bytes through the C library's multibyte functions and
 // refuses to under a locale that is not UTF-8, such as the plain "C" a process starts in.
+// It also sets the locale from the environment while connecting, so this runs after every
+// connection as well.
 void asegurarCtypeUtf8()
 {
     const char *codigo = nl_langinfo(CODESET);
@@ -274,6 +276,7 @@ void ConexionOdbc::conectarCadena(const QString &cadena)
     if (!SQL_SUCCEEDED(r))
         comprobarOdbc(r == SQL_NO_DATA ? SQL_ERROR : r, SQL_HANDLE_DBC, e->dbc);
     e->conectada = true;
+    asegurarCtypeUtf8();
 }
 
 void ConexionOdbc::conectar(const QString &dsn, const QString &usuario, const QString &contrasena)
@@ -289,6 +292,7 @@ void ConexionOdbc::conectar(const QString &dsn, const QString &usuario, const QS
     if (!SQL_SUCCEEDED(r))
         comprobarOdbc(r == SQL_NO_DATA ? SQL_ERROR : r, SQL_HANDLE_DBC, e->dbc);
     e->conectada = true;
+    asegurarCtypeUtf8();
 }
 
 void ConexionOdbc::desconectar() noexcept

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <clocale>
 #include <sqlucode.h>
 
 namespace {
@@ -59,6 +60,10 @@ QString contrasenaPostgres()
 
 void prepararEntornoOdbc()
 {
+    // The plain "C" locale a process starts in: the layer must get Unicode text anyway
+    // (psqlODBC refuses wide text under it, and sets the locale from the environment).
+    qputenv("LC_ALL", "C");
+    std::setlocale(LC_ALL, "C");
     const QString c = carpetaPruebas();
     const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
     escribirTexto(c + "/odbcinst.ini",

@@ -15,7 +15,7 @@
 enum class Motor { sqlite, postgres };
 
 // Writes odbcinst.ini and odbc.ini into a temporary folder and points ODBCSYSINI and
-// ODBCINI there. Call before the first ODBC call.
+// ODBCINI there; switches the process to the "C" locale. Call before the first ODBC call.
 void prepararEntornoOdbc();
 QString carpetaPruebas();
 

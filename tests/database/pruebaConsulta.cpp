@@ -1,0 +1,419 @@
+// The query run and the result-set operations the extraction relies on.
+
+#include "baseDatos.h"
+#include "consulta.h"
+#include "entornoPruebas.h"
+#include "lectorFilas.h"
+#include "modeloResultado.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int numeroFilas = 250;
+
+QString nombreDe(int id)
+{
+    return QStringLiteral("fichero_ñ%1.bin").arg(id);
+}
+
+QString notaDe(int id)
+{
+    return QStringLiteral("nota de ñandú número %1 €").arg(id);
+}
+
+std::optional<QByteArray> documentoDe(int id)
+{
+    if (id % 10 == 0)
+        return std::nullopt;
+    return patron(100 + id, id);
+}
+
+QString mensajeDe(const std::function<void()> &accion)
+{
+    try {
+        accion();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+QByteArray documentoActual(Consulta &consulta, const QString &campo)
+{
+    QByteArray bytes;
+    consulta.fieldByName(campo).leerDocumento([&](const char *datos, qint64 n) { bytes.append(datos, n); });
+    return bytes;
+}
+
+void leerTodoEnLaRejilla(ModeloResultado *modelo)
+{
+    while (modelo->canFetchMore({}))
+        modelo->fetchMore({});
+}
+
+} // namespace
+
+class PruebaConsulta : public QObject {
+    Q_OBJECT
+public:
+    explicit PruebaConsulta(Motor motor) : motor_(motor) {}
+
+private:
+    Motor motor_;
+    BaseDatos bd_;
+
+    QString todas(const QString &columnas = "id, nombre, doc, nota")
+    {
+        return "SELECT " + columnas + " FROM bdp_consulta ORDER BY id";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        COMPROBAR_MOTOR(motor_);
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_consulta");
+        c->ejecutar(motor_ == Motor::sqlite
+                        ? "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc blob, nota text)"
+                        : "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc bytea, nota text)");
+        c->fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+        for (int id = 1; id <= numeroFilas; ++id) {
+            ejecutarConBinario(*c,
+                               QStringLiteral("INSERT INTO bdp_consulta VALUES (%1, '%2', ?, '%3')")
+                                   .arg(id)
+                                   .arg(nombreDe(id), notaDe(id)),
+                               documentoDe(id));
+        }
+        comprobarOdbc(SQLEndTran(SQL_HANDLE_DBC, c->handle(), SQL_COMMIT), SQL_HANDLE_DBC, c->handle());
+        bd_.conectar(parametrosDe(motor_), {});
+    }
+
+    void cleanup() { forzarLecturaEnOrden(false); }
+
+    void marcadoresDeParametro_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");  // the value of column "x", or the error
+        QTest::newRow("marcador") << "SELECT id AS x FROM bdp_consulta WHERE id = :id"
+                                  << "tcConsulta: No value for parameter 'id'";
+        QTest::newRow("termina en paréntesis") << "SELECT id AS x FROM bdp_consulta WHERE id IN (:uno)"
+                                               << "tcConsulta: No value for parameter 'uno'";
+        QTest::newRow("termina en salto") << "SELECT id AS x FROM bdp_consulta WHERE id = :p\n"
+                                          << "tcConsulta: No value for parameter 'p'";
+        QTest::newRow("entre comillas simples") << "SELECT ':id' AS x" << ":id";
+        QTest::newRow("entre comillas dobles") << "SELECT 1 AS \"x:y\"" << "<no x>";
+        QTest::newRow("dos puntos entre comillas") << "SELECT 'a::b' AS x" << "a::b";
+        QTest::newRow("dos puntos solos") << "SELECT 'a' AS x -- nota: b" << "a";
+        if (motor_ == Motor::postgres) {
+            // Two colons stand for one: a cast needs four.
+            QTest::newRow("cast escrito con cuatro") << "SELECT 5::::int4 AS x" << "5";
+            QTest::newRow("comillas invertidas") << "SELECT 1 AS x WHERE '`' = '`'" << "1";
+        } else {
+            QTest::newRow("comillas invertidas") << "SELECT 1 AS `x:y`" << "<no x>";
+        }
+    }
+
+    void marcadoresDeParametro()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        Consulta consulta;
+        const QString error = mensajeDe([&] { consulta.abrir(bd_, texto); });
+        if (esperado.startsWith("tcConsulta:")) {
+            QCOMPARE(error, esperado);
+            QVERIFY(!consulta.active());
+            QVERIFY(bd_.abierta());
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("<no error>"));
+        QCOMPARE(consulta.numeroCampos() == 1 && consulta.campo(0).nombre() == "x"
+                     ? consulta.campo(0).asString()
+                     : QStringLiteral("<no x>"),
+                 esperado);
+    }
+
+    void castConDosPuntosLlegaComoUno()
+    {
+        if (motor_ == Motor::sqlite)
+            QSKIP("SQLite has no :: cast");
+        Consulta consulta;
+        // "5::int4" reaches the server as "5:int4".
+        const QString error = mensajeDe([&] { consulta.abrir(bd_, "SELECT 5::int4 AS x"); });
+        QVERIFY2(error.contains("syntax error"), qPrintable(error));
+    }
+
+    void sinConjuntoDeResultados_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("orden") << (motor_ == Motor::sqlite ? "PRAGMA foreign_keys = ON"
+                                                          : "SET search_path TO public");
+        // Both drivers take an empty statement without complaint and return no result set.
+        QTest::newRow("texto vacío") << "";
+    }
+
+    void sinConjuntoDeResultados()
+    {
+        QFETCH(QString, texto);
+        Consulta consulta;
+        QCOMPARE(mensajeDe([&] { consulta.abrir(bd_, texto); }),
+                 QStringLiteral("Error creating cursor handle"));
+        QVERIFY(!consulta.active());
+        QVERIFY(bd_.abierta());
+    }
+
+    void errorDelMotor_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("contiene");
+        QTest::newRow("tabla desconocida") << "SELECT * FROM bdp_no_existe" << "bdp_no_existe";
+    }
+
+    void errorDelMotor()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, contiene);
+        Consulta consulta;
+        const QString error = mensajeDe([&] { consulta.abrir(bd_, texto); });
+        QVERIFY2(error != "<no error>" && error.contains(contiene), qPrintable(error));
+        QVERIFY(!consulta.active());
+        // The connection stays open and the next query runs.
+        consulta.abrir(bd_, "SELECT id FROM bdp_consulta WHERE id = 3");
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("3"));
+    }
+
+    void nombresRepetidos()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT id, id * 2 AS id, id * 3 AS \"ID\", nombre AS id_1 FROM bdp_consulta "
+                            "WHERE id = 4");
+        QStringList nombres;
+        for (int i = 0; i < consulta.numeroCampos(); ++i)
+            nombres << consulta.campo(i).nombre();
+        QCOMPARE(nombres.mid(1), QStringList({"id_1", "ID_2", "id_1_1"}));
+        QCOMPARE(nombres.first().toLower(), QStringLiteral("id"));
+        QCOMPARE(consulta.fieldByName("ID").asString(), QStringLiteral("4"));
+        QCOMPARE(consulta.fieldByName("Id_2").asString(), QStringLiteral("12"));
+        QCOMPARE(consulta.fieldByName("id_1_1").asString(), nombreDe(4));
+    }
+
+    void tiposDeColumna_data()
+    {
+        QTest::addColumn<QString>("tipoDeclarado");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("lob");
+        auto fila = [](const char *declarado, const char *tipo, bool lob) {
+            QTest::newRow(declarado) << QString(declarado) << QString(tipo) << lob;
+        };
+        fila("integer", "Integer", false);
+        fila("smallint", "Smallint", false);
+        fila("bigint", "Largeint", false);
+        fila("real", "Float", false);
+        fila("date", "Date", false);
+        fila("time", "Time", false);
+        fila("timestamp", "DateTime", false);
+        fila("char(5)", "String", false);
+        fila("varchar(20)", "String", false);
+        fila("text", "Memo", true);
+        if (motor_ == Motor::sqlite) {
+            fila("double", "Float", false);
+            fila("boolean", "Boolean", false);
+            fila("clob", "Memo", true);
+            fila("blob", "Blob", true);
+            fila("binary(8)", "Bytes", false);
+            fila("varbinary(8)", "VarBytes", false);
+            fila("longvarchar", "Memo", true);
+            fila("longvarbinary", "Blob", true);
+        } else {
+            fila("double precision", "Float", false);
+            fila("numeric(10,2)", "BCD", false);
+            fila("boolean", "Boolean", false);
+            fila("timestamptz", "DateTime", false);
+            fila("uuid", "Guid", false);
+            fila("bytea", "Blob", true);
+            fila("xml", "Memo", true);
+            fila("lo", "Blob", true);
+        }
+    }
+
+    void tiposDeColumna()
+    {
+        QFETCH(QString, tipoDeclarado);
+        QFETCH(QString, tipo);
+        QFETCH(bool, lob);
+        auto c = conexionEscritura(motor_);
+        if (motor_ == Motor::postgres && tipoDeclarado == "lo")
+            c->ejecutar("CREATE EXTENSION IF NOT EXISTS lo");
+        c->ejecutar("DROP TABLE IF EXISTS bdp_tipos");
+        c->ejecutar("CREATE TABLE bdp_tipos (c " + tipoDeclarado + ")");
+        c.reset();
+        // psqlODBC looks the "lo" type up when it connects.
+        BaseDatos bd;
+        bd.conectar(parametrosDe(motor_), {});
+        Consulta consulta;
+        consulta.abrir(bd, "SELECT c FROM bdp_tipos");
+        QCOMPARE(consulta.fieldByName("c").tipo(), tipo);
+        QCOMPARE(consulta.fieldByName("c").isBlob(), lob);
+    }
+
+    void resultadoVacio()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT id, nombre, doc, nota FROM bdp_consulta WHERE id < 0");
+        QVERIFY(consulta.active());
+        QVERIFY(consulta.eof());
+        consulta.first();
+        QVERIFY(consulta.eof());
+        QCOMPARE(consulta.modelo()->rowCount(), 0);
+        QCOMPARE(consulta.modelo()->columnCount(), 4);
+        for (const char *nombre : {"id", "nombre", "doc", "nota"}) {
+            Campo &campo = consulta.fieldByName(nombre);
+            QVERIFY(campo.isNull());
+            QCOMPARE(campo.asString(), QString());
+        }
+        QCOMPARE(documentoActual(consulta, "doc"), QByteArray());
+        consulta.next();
+        QVERIFY(consulta.eof());
+    }
+
+    void firstTrasLeerAdelante()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, todas());
+        leerTodoEnLaRejilla(consulta.modelo());
+        QCOMPARE(consulta.modelo()->rowCount(), numeroFilas);
+        for (int i = 0; i < 3; ++i)
+            consulta.next();
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("4"));
+        consulta.first();
+        QVERIFY(!consulta.eof());
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("1"));
+        QCOMPARE(documentoActual(consulta, "doc"), *documentoDe(1));
+        consulta.next();
+        QCOMPARE(consulta.fieldByName("nota").asString(), notaDe(2));
+        QCOMPARE(documentoActual(consulta, "doc"), *documentoDe(2));
+    }
+
+    void nextEnElUltimo()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT id FROM bdp_consulta WHERE id > 247 ORDER BY id");
+        consulta.next();
+        consulta.next();
+        QVERIFY(!consulta.eof());
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("250"));
+        consulta.next();
+        QVERIFY(consulta.eof());
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("250"));
+        consulta.next();
+        QVERIFY(consulta.eof());
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("250"));
+    }
+
+    void fieldByNameSinDistinguirMayusculas()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT id, nombre\nFROM bdp_consulta\nWHERE id = 7");
+        QCOMPARE(consulta.fieldByName("NOMBRE").asString(), nombreDe(7));
+        QCOMPARE(consulta.fieldByName("Nombre").nombre(), QStringLiteral("nombre"));
+        QCOMPARE(mensajeDe([&] { consulta.fieldByName("falta"); }),
+                 QStringLiteral("tcConsulta: Field 'falta' not found"));
+    }
+
+    void nuloYVacio()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT id, doc, nota FROM bdp_consulta WHERE id IN (9, 10) ORDER BY id");
+        QVERIFY(!consulta.fieldByName("doc").isNull());
+        consulta.next();
+        QVERIFY(consulta.fieldByName("doc").isNull());
+        QVERIFY(!consulta.fieldByName("nota").isNull());
+        QCOMPARE(documentoActual(consulta, "doc"), QByteArray());
+    }
+
+    // The record the grid marks as current is the one extracted, also after the grid's
+    // cursor has read past it.
+    void registroActualTrasLeerAdelante()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, todas());
+        consulta.irARegistro(5);
+        leerTodoEnLaRejilla(consulta.modelo());
+        QCOMPARE(consulta.fieldByName("nombre").asString(), nombreDe(6));
+        QCOMPARE(documentoActual(consulta, "doc"), *documentoDe(6));
+        // Read twice: the driver gives a column once, the result set re-positions.
+        QCOMPARE(documentoActual(consulta, "doc"), *documentoDe(6));
+        QCOMPARE(consulta.fieldByName("nota").asString(), notaDe(6));
+        QCOMPARE(consulta.fieldByName("nota").asString(), notaDe(6));
+    }
+
+    void recorridoCompleto_data()
+    {
+        QTest::addColumn<bool>("enOrden");
+        QTest::addColumn<QString>("columnas");
+        QTest::newRow("cualquier orden") << false << "doc, nombre, nota, id";
+        QTest::newRow("en orden, documento primero") << true << "doc, nombre, nota, id";
+        QTest::newRow("en orden, documento último") << true << "id, nota, nombre, doc";
+    }
+
+    // As the batch extraction walks: the file name first, then the document.
+    void recorridoCompleto()
+    {
+        QFETCH(bool, enOrden);
+        QFETCH(QString, columnas);
+        forzarLecturaEnOrden(enOrden);
+        Consulta consulta;
+        consulta.abrir(bd_, todas(columnas));
+        consulta.disableControls();
+        consulta.first();
+        int id = 0;
+        while (!consulta.eof()) {
+            ++id;
+            QCOMPARE(consulta.fieldByName("nombre").asString(), nombreDe(id));
+            QCOMPARE(consulta.fieldByName("nota").asString(), notaDe(id));
+            QCOMPARE(consulta.fieldByName("doc").isNull(), !documentoDe(id).has_value());
+            QCOMPARE(documentoActual(consulta, "doc"), documentoDe(id).value_or(QByteArray()));
+            consulta.next();
+        }
+        consulta.enableControls();
+        QCOMPARE(id, numeroFilas);
+    }
+
+    void ejecutarOtraVez()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, todas());
+        consulta.next();
+        consulta.next();
+        consulta.abrir(bd_, todas());
+        QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("1"));
+    }
+
+    void controlesContados()
+    {
+        Consulta consulta;
+        consulta.abrir(bd_, todas());
+        QSignalSpy movimientos(consulta.modelo(), &ModeloResultado::registroActualCambiado);
+        consulta.disableControls();
+        consulta.disableControls();
+        consulta.next();
+        consulta.enableControls();
+        QVERIFY(consulta.controlesDesactivados());
+        consulta.next();
+        QCOMPARE(movimientos.count(), 0);
+        QCOMPARE(consulta.modelo()->filaActual(), 0);
+        consulta.enableControls();
+        QVERIFY(!consulta.controlesDesactivados());
+        QCOMPARE(movimientos.count(), 1);
+        QCOMPARE(movimientos.first().first().toInt(), 2);
+        QCOMPARE(consulta.modelo()->filaActual(), 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    return ejecutarPorMotor<PruebaConsulta>(argc, argv);
+}
+
+#include "pruebaConsulta.moc"
