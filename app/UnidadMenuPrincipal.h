@@ -21,6 +21,8 @@ class QTabWidget;
 class QTableView;
 class QFrame;
 class ServiciosFicheros;
+class ModeloAsignacion;
+class TablaAsignacion;
 
 // What a file dialog remembers between two uses: the choice of filter (1-based) and the
 // file chosen last time.
@@ -137,7 +139,9 @@ public:
     QPushButton *BitBtn1 = nullptr;
     EstadoDialogoFichero dlAbrir;
     QWidget *Panel7 = nullptr;
-    QTableView *tablaAsignacion = nullptr;
+    TablaAsignacion *tablaAsignacion = nullptr;
+    // The rows of tablaAsignacion.
+    ModeloAsignacion *modeloAsignacion = nullptr;
     QLabel *StaticText6 = nullptr;
     QWidget *tabTarea = nullptr;
     QPushButton *bGuardarLog = nullptr;

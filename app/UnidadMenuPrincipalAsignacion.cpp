@@ -1,53 +1,70 @@
 // Reactions of the folder assignment table.
 #include "UnidadMenuPrincipal.h"
 
-#include "rutasPrograma.h"
-#include "textoFichero.h"
+#include "TablaAsignacion.h"
+#include "modeloAsignacion.h"
 
+#include <QCheckBox>
+
+// Every row of the file is read: the duplicate rule is set from "Sin duplicados" only after.
 void TformMenuPrincipal::cargarAsignacionInicial()
 {
-    // Loads asignacion.txt into the table at start: not built yet.
+    modeloAsignacion->cargarAlInicio(ModeloAsignacion::rutaAsignacion());
 }
 
 void TformMenuPrincipal::bTGuardarClick()
 {
-    // Until the table exists it holds no rows, and an empty table is saved as an empty file.
-    escribirFicheroCompleto(carpetaEjecutable() + QStringLiteral("asignacion.txt"), QByteArray());
+    modeloAsignacion->guardarLista(ModeloAsignacion::rutaAsignacion());
 }
 
 void TformMenuPrincipal::bTInsertarClick()
 {
-    // Puts in a row with a code asked in an input box: not built yet.
+    // Cancel gives an empty code, and the row is put in all the same.
+    const QString codigo = dialogos()
+                               .pedirTexto(QStringLiteral("Código"), QStringLiteral("Código"), QString())
+                               .value_or(QString());
+    const QModelIndex actual = tablaAsignacion->currentIndex();
+    const int fila = modeloAsignacion->insertarCodigo(actual.row(), codigo,
+                                                      ModeloAsignacion::carpetaPorDefecto());
+    tablaAsignacion->irACelda(fila, actual.column());
 }
 
 void TformMenuPrincipal::bTEliminarClick()
 {
-    // Deletes the current row: not built yet.
+    tablaAsignacion->eliminarFilaActual();
 }
 
 void TformMenuPrincipal::bTEliminarTodosClick()
 {
-    // Deletes every row: not built yet.
+    modeloAsignacion->eliminarTodas();
 }
 
 void TformMenuPrincipal::BitBtn1Click()
 {
-    // Replaces the table by a chosen list file: not built yet.
+    const QString fichero = dialogos().abrirFichero(
+        QStringLiteral("Selección de fichero de asignación"),
+        QStringLiteral("Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*"),
+        dlAbrir.indiceFiltro, dlAbrir.fichero);
+    if (fichero.isEmpty())
+        return;
+    dlAbrir.fichero = fichero;
+    if (!dialogos().pregunta(
+            QStringLiteral("Se reemplazará la lista actual por la nueva ¿desea continuar?")))
+        return;
+    modeloAsignacion->cargarLista(fichero, true);
 }
 
 void TformMenuPrincipal::tablaAsignacionExit()
 {
-    // Saves the table when it loses the focus: not built yet.
+    bTGuardarClick();
 }
 
 void TformMenuPrincipal::opAsignacionSinDuplicadosClick()
 {
-    // Switches the table's duplicate rule: not built yet.
+    modeloAsignacion->establecerSinDuplicados(opAsignacionSinDuplicados->isChecked());
 }
 
 QString TformMenuPrincipal::obtenerCarpetaDestinoAsignada(const QString &codigo) const
 {
-    // The assigned folder of a code: not built yet.
-    Q_UNUSED(codigo);
-    return QString();
+    return modeloAsignacion->obtenerCarpetaDestinoAsignada(codigo);
 }

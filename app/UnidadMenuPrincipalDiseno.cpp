@@ -3,7 +3,9 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "NavegadorDatos.h"
+#include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
+#include "modeloAsignacion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -443,7 +445,7 @@ void TformMenuPrincipal::construirPaginaAsignacion()
     disposicion7->addWidget(StaticText6);
 
     Splitter3 = nuevoDivisor(tabAsignacion, Qt::Horizontal, "Splitter3", 5);
-    tablaAsignacion = new QTableView(Splitter3);
+    tablaAsignacion = new TablaAsignacion(Splitter3);
     Panel2 = nuevoPanel(Splitter3, "Panel2");
     bTInsertar = nuevoBotonImagen(Panel2, "bTInsertar", QStringLiteral("&Añadir"),
                                   QStyle::SP_FileDialogNewFolder,
@@ -477,6 +479,8 @@ void TformMenuPrincipal::construirPaginaAsignacion()
     tablaAsignacion->setAccessibleName(QStringLiteral("Asignación carpetas"));
     tablaAsignacion->setFrameStyle(QFrame::Box | QFrame::Plain);
     tablaAsignacion->setTabKeyNavigation(true);
+    modeloAsignacion = new ModeloAsignacion(this);
+    tablaAsignacion->setModel(modeloAsignacion);
 
     Splitter3->addWidget(tablaAsignacion);
     Splitter3->addWidget(Panel2);
@@ -572,7 +576,10 @@ void TformMenuPrincipal::conectarReacciones()
     // Only a click by the user: the load at start calls the reaction itself.
     alPulsar(opAsignacionSinDuplicados, &TformMenuPrincipal::opAsignacionSinDuplicadosClick);
     alPulsar(bGuardarLog, &TformMenuPrincipal::bGuardarLogClick);
-    // bTInsertar and bTGuardar are shown but react to nothing.
+    alPulsar(bTInsertar, &TformMenuPrincipal::bTInsertarClick);
+    alPulsar(bTGuardar, &TformMenuPrincipal::bTGuardarClick);
+    connect(tablaAsignacion, &TablaAsignacion::edicionRechazada, this,
+            &TformMenuPrincipal::mostrarError);
 
     // The navigator's buttons and the grid's current row.
     enlazarRejilla();
