@@ -479,10 +479,20 @@ private slots:
         v->show();
         v->tab->setCurrentWidget(v->findChild<QWidget *>(pagina));
         v->findChild<QWidget *>(orden.first())->setFocus();
-        QStringList recorrido = {v->focusWidget()->objectName()};
+        // A control that hands its focus to a child (the assignment table to its cell
+        // editor) counts as the control.
+        const auto nombreConFoco = [&v] {
+            QWidget *foco = v->focusWidget();
+            for (QWidget *w = foco->parentWidget(); w; w = w->parentWidget()) {
+                if (w->focusProxy() == foco)
+                    return w->objectName();
+            }
+            return foco->objectName();
+        };
+        QStringList recorrido = {nombreConFoco()};
         for (qsizetype i = 1; i < orden.size(); ++i) {
             QTest::keyClick(v->focusWidget(), Qt::Key_Tab);
-            recorrido << v->focusWidget()->objectName();
+            recorrido << nombreConFoco();
         }
         QCOMPARE(recorrido, orden);
     }
