@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -104,6 +106,8 @@ private slots:
     void cleanup()
     {
         v.reset();
+        if (!falsos)
+            return;
         const QStringList fallos = falsos->fallos();
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
     }
@@ -369,6 +373,33 @@ private slots:
             QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("Uno=1\r\nun=2\r\n"));
             QCOMPARE(editor()->text(), QStringLiteral("un"));
         }
+    }
+
+    // The real error box, opened while the focus goes from the table to a button clicked
+    // with the mouse, answered from a timer.
+    void cajaDeErrorRealAlSalirDeLaTabla()
+    {
+        falsos.reset();
+        abrirVentanaCon({"Uno=1", "B=2"});
+        tecla(Qt::Key_Down);
+        escribir(QStringLiteral("uno"));
+        QStringList mostrados;
+        QTimer responder;
+        responder.setInterval(0);
+        connect(&responder, &QTimer::timeout, this, [&mostrados] {
+            if (auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                mostrados << caja->windowTitle() + QStringLiteral(": ") + caja->text();
+                caja->defaultButton()->click();
+            }
+        });
+        responder.start();
+        QTest::mouseClick(v->bTGuardar, Qt::LeftButton);
+        QTRY_COMPARE(mostrados, QStringList{"Tolvenir: " + duplicado(QStringLiteral("uno"))});
+        responder.stop();
+        QCOMPARE(v->focusWidget(), v->bTGuardar);
+        QCOMPARE(lineas(), (QStringList{"Uno=1", "un=2"}));
+        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("Uno=1\r\nun=2\r\n"));
+        QCOMPARE(editor()->text(), QStringLiteral("un"));
     }
 
     void abrirRespondiendoNoYSi()
