@@ -53,11 +53,27 @@ QByteArray leerFichero(const QString &ruta);
 
 #include <QCoreApplication>
 #include <QTest>
+#include <cstdio>
+#include <exception>
+#include <unistd.h>
 
 // main() of a test class that runs once per database engine: Prueba(Motor).
 template <typename Prueba>
 int ejecutarPorMotor(int argc, char **argv)
 {
+    // QtTest rethrows an exception that escapes a test function; the abort that follows
+    // would loop in its signal handler. Report it and stop instead.
+    std::set_terminate([] {
+        try {
+            if (auto actual = std::current_exception())
+                std::rethrow_exception(actual);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "Uncaught exception: %s\n", e.what());
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        _exit(3);
+    });
     QCoreApplication aplicacion(argc, argv);
     prepararEntornoOdbc();
     int fallos = 0;

@@ -1,0 +1,302 @@
+// Documents written byte for byte through SaveToFile, in fixed chunks, with memory flat.
+
+#include "baseDatos.h"
+#include "consulta.h"
+#include "entornoPruebas.h"
+#include "lectorFilas.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+namespace {
+
+const qint64 trozo = tamanoTrozoLob;
+
+struct Caso {
+    const char *nombre;
+    int id;
+    qint64 longitud;  // -1: NULL
+};
+
+const Caso casos[] = {
+    {"0", 1, 0},
+    {"1", 2, 1},
+    {"trozo - 1", 3, trozo - 1},
+    {"trozo", 4, trozo},
+    {"trozo + 1", 5, trozo + 1},
+    {"varios trozos", 6, 5 * trozo + 123},
+    {"NULL", 7, -1},
+};
+
+// Text whose UTF-8 form is exactly longitud bytes, with characters of 1 to 4 bytes that
+// straddle the chunk boundaries.
+QString textoDe(qint64 longitud)
+{
+    static const QString piezas[] = {QStringLiteral("a"), QStringLiteral("ñ"), QStringLiteral("€"),
+                                     QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QString texto;
+    qint64 bytes = 0;
+    for (int i = 0; bytes < longitud; ++i) {
+        const QString &p = piezas[(i * 7 + i / 3) % 4];
+        const qint64 n = p.toUtf8().size();
+        if (bytes + n > longitud) {
+            texto += QLatin1Char('a');
+            ++bytes;
+            continue;
+        }
+        texto += p;
+        bytes += n;
+    }
+    return texto;
+}
+
+qint64 memoriaKb(const char *clave)
+{
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    while (std::getline(estado, linea)) {
+        if (linea.rfind(clave, 0) == 0)
+            return std::stoll(linea.substr(std::strlen(clave)));
+    }
+    return -1;
+}
+
+// Lets VmHWM start again from the present size (Linux 4.0 and later).
+bool reiniciarPico()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return bool(f);
+}
+
+QString mensajeDe(const std::function<void()> &accion)
+{
+    try {
+        accion();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The big document, as the server builds it: piece i is md5(i) repeated 32768 times.
+constexpr int piezasGrandes = 600;  // 300 MiB
+QByteArray piezaGrande(int i)
+{
+    return QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Md5).repeated(32768);
+}
+
+} // namespace
+
+class PruebaDocumentos : public QObject {
+    Q_OBJECT
+public:
+    explicit PruebaDocumentos(Motor motor) : motor_(motor) {}
+
+private:
+    Motor motor_;
+    BaseDatos bd_;
+    QTemporaryDir carpeta_;
+
+    void abrir(Consulta &consulta, int id, BaseDatos &bd)
+    {
+        consulta.abrir(bd, QStringLiteral("SELECT id, doc, texto FROM bdp_documentos WHERE id = %1").arg(id));
+        QVERIFY(!consulta.eof());
+    }
+
+    QStringList entradas() const
+    {
+        return QDir(carpeta_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    void crearExtensionLo()
+    {
+        auto c = conexionEscritura(motor_);
+        try {
+            c->ejecutar("CREATE EXTENSION IF NOT EXISTS lo");
+        } catch (const ErrorOdbc &) {
+            // Another test process created it at the same moment.
+            c->ejecutar("CREATE EXTENSION IF NOT EXISTS lo");
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        COMPROBAR_MOTOR(motor_);
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_documentos");
+        c->ejecutar(motor_ == Motor::sqlite
+                        ? "CREATE TABLE bdp_documentos (id integer, doc blob, texto clob)"
+                        : "CREATE TABLE bdp_documentos (id integer, doc bytea, texto text)");
+        for (const Caso &caso : casos) {
+            const auto bytes = caso.longitud < 0 ? std::nullopt
+                                                 : std::optional<QByteArray>(patron(caso.longitud, caso.id));
+            ejecutarConBinario(*c, QStringLiteral("INSERT INTO bdp_documentos (id, doc) VALUES (%1, ?)").arg(caso.id),
+                               bytes);
+            const auto texto = caso.longitud < 0 ? std::nullopt : std::optional<QString>(textoDe(caso.longitud));
+            ejecutarConTexto(*c, QStringLiteral("UPDATE bdp_documentos SET texto = ? WHERE id = %1").arg(caso.id),
+                             texto);
+        }
+        bd_.conectar(parametrosDe(motor_), {});
+    }
+
+    void cleanup()
+    {
+        for (const QString &e : entradas())
+            QFile::remove(carpeta_.filePath(e));
+    }
+
+    void documentoByteAByte_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<qint64>("longitud");
+        for (const Caso &caso : casos)
+            QTest::newRow(caso.nombre) << caso.id << caso.longitud;
+    }
+
+    void documentoByteAByte()
+    {
+        QFETCH(int, id);
+        QFETCH(qint64, longitud);
+        Consulta consulta;
+        abrir(consulta, id, bd_);
+        Campo &doc = consulta.fieldByName("doc");
+        QCOMPARE(doc.isNull(), longitud < 0);
+        const QString ruta = carpeta_.filePath("doc.bin");
+        doc.saveToFile(ruta);
+        QCOMPARE(leerFichero(ruta), longitud < 0 ? QByteArray() : patron(longitud, id));
+
+        // The chunks handed out are never bigger than one chunk.
+        qint64 mayor = 0;
+        const qint64 total = doc.leerDocumento([&](const char *, qint64 n) { mayor = std::max(mayor, n); });
+        QCOMPARE(total, std::max<qint64>(longitud, 0));
+        QVERIFY(mayor <= trozo);
+        QCOMPARE(entradas(), QStringList{"doc.bin"});
+    }
+
+    void textoByteAByte_data() { documentoByteAByte_data(); }
+
+    // A character large object goes to the file as the data source holds it: UTF-8 here.
+    void textoByteAByte()
+    {
+        QFETCH(int, id);
+        QFETCH(qint64, longitud);
+        Consulta consulta;
+        abrir(consulta, id, bd_);
+        Campo &texto = consulta.fieldByName("texto");
+        QCOMPARE(texto.tipo(), QStringLiteral("Memo"));
+        const QString ruta = carpeta_.filePath("texto.txt");
+        texto.saveToFile(ruta);
+        const QString esperado = longitud < 0 ? QString() : textoDe(longitud);
+        QCOMPARE(leerFichero(ruta), esperado.toUtf8());
+        QCOMPARE(texto.asString(), esperado);
+    }
+
+    void ficheroQueNoSePuedeCrear_data()
+    {
+        QTest::addColumn<QString>("relativa");
+        QTest::newRow("bajo un fichero") << "fichero/doc.bin";
+        QTest::newRow("carpeta en su lugar") << "carpeta";
+    }
+
+    void ficheroQueNoSePuedeCrear()
+    {
+        QFETCH(QString, relativa);
+        QFile fichero(carpeta_.filePath("fichero"));
+        QVERIFY(fichero.open(QIODevice::WriteOnly));
+        fichero.close();
+        QVERIFY(QDir(carpeta_.path()).mkpath("carpeta/dentro"));
+        Consulta consulta;
+        abrir(consulta, 6, bd_);
+        const QString ruta = carpeta_.filePath(relativa);
+        QCOMPARE(mensajeDe([&] { consulta.fieldByName("doc").saveToFile(ruta); }),
+                 "Cannot create file " + ruta);
+        QCOMPARE(entradas(), QStringList({"carpeta", "fichero"}));
+        QVERIFY(QDir(carpeta_.filePath("carpeta/dentro")).exists());
+        QDir(carpeta_.filePath("carpeta")).removeRecursively();
+    }
+
+    // A read that fails leaves the old file as it was and nothing beside it.
+    void lecturaFallidaDejaElFicheroAnterior()
+    {
+        if (motor_ == Motor::sqlite)
+            QSKIP("the SQLite driver holds the row in memory: its reads cannot fail half-way");
+        crearExtensionLo();
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_lo");
+        c->ejecutar("CREATE TABLE bdp_lo (id integer, doc lo)");
+        c->ejecutar("INSERT INTO bdp_lo SELECT 1, lo_from_bytea(0, decode(repeat('ab', 300000), 'hex'))");
+        BaseDatos bd;
+        bd.conectar(parametrosDe(motor_), {});
+        Consulta consulta;
+        consulta.abrir(bd, "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo");
+        const QString ruta = carpeta_.filePath("doc.bin");
+        QFile viejo(ruta);
+        QVERIFY(viejo.open(QIODevice::WriteOnly));
+        viejo.write("contenido anterior");
+        viejo.close();
+        // The server goes away between showing the record and writing its document.
+        c->ejecutar("SELECT pg_terminate_backend(" + consulta.fieldByName("pid").asString() + ")");
+        const QString error = mensajeDe([&] { consulta.fieldByName("doc").saveToFile(ruta); });
+        QVERIFY2(error != "<no error>", qPrintable(error));
+        QCOMPARE(leerFichero(ruta), QByteArray("contenido anterior"));
+        QCOMPARE(entradas(), QStringList{"doc.bin"});
+        c->ejecutar("SELECT lo_unlink(doc) FROM bdp_lo");
+    }
+
+    // Several hundred MiB go through while the process's own memory stays flat.
+    void documentoGrandeConMemoriaPlana()
+    {
+        if (motor_ == Motor::sqlite)
+            QSKIP("the SQLite ODBC driver copies each fetched row whole into memory");
+        crearExtensionLo();
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_grande");
+        c->ejecutar("CREATE TABLE bdp_grande (id integer, doc lo)");
+        c->ejecutar(QStringLiteral(
+                        "DO $$ DECLARE o oid; fd integer; BEGIN o := lo_create(0); "
+                        "fd := lo_open(o, 131072); FOR i IN 1..%1 LOOP "
+                        "PERFORM lowrite(fd, decode(repeat(md5(i::text), 32768), 'hex')); END LOOP; "
+                        "PERFORM lo_close(fd); INSERT INTO bdp_grande VALUES (1, o); END $$")
+                        .arg(piezasGrandes));
+        BaseDatos bd;
+        bd.conectar(parametrosDe(motor_), {});
+        Consulta consulta;
+        consulta.abrir(bd, "SELECT id, doc FROM bdp_grande");
+        const QString ruta = carpeta_.filePath("grande.bin");
+
+        if (!reiniciarPico())
+            QSKIP("/proc/self/clear_refs cannot reset the peak");
+        const qint64 antes = memoriaKb("VmHWM:");
+        consulta.fieldByName("doc").saveToFile(ruta);
+        const qint64 crecimiento = memoriaKb("VmHWM:") - antes;
+        bd.cerrar();
+        c->ejecutar("SELECT lo_unlink(doc) FROM bdp_grande");
+        c->ejecutar("DROP TABLE bdp_grande");
+
+        const qint64 longitud = qint64(piezasGrandes) * 512 * 1024;
+        QFile fichero(ruta);
+        QCOMPARE(fichero.size(), longitud);
+        QVERIFY(fichero.open(QIODevice::ReadOnly));
+        for (int i = 1; i <= piezasGrandes; ++i) {
+            if (fichero.read(512 * 1024) != piezaGrande(i))
+                QFAIL(qPrintable(QStringLiteral("piece %1 differs").arg(i)));
+        }
+        // A generous bound: a tenth of the document.
+        QVERIFY2(crecimiento < longitud / 1024 / 10,
+                 qPrintable(QStringLiteral("peak grew by %1 KiB").arg(crecimiento)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    return ejecutarPorMotor<PruebaDocumentos>(argc, argv);
+}
+
+#include "pruebaDocumentos.moc"
