@@ -8,6 +8,7 @@
 #include "tiposCampo.h"
 
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -119,7 +120,7 @@ struct Consulta::Datos {
 
     bool puedeLeerMas() const
     {
-        if (!activa || !controlesActivos() || modelo->lecturaFallida)
+        if (!activa || !controlesActivos() || modelo->lecturaFallida || modelo->ocupado)
             return false;
         const auto total = principal->total();
         return !total || modelo->fin() < *total;
@@ -129,7 +130,12 @@ struct Consulta::Datos {
     {
         if (!puedeLeerMas())
             return;
-        modelo->anadir(leerSiguientes(modelo->fin(), ModeloResultado::filasPorLectura));
+        std::vector<FilaLeida> nuevas;
+        {
+            QScopedValueRollback<bool> leyendo(modelo->ocupado, true);
+            nuevas = leerSiguientes(modelo->fin(), ModeloResultado::filasPorLectura);
+        }
+        modelo->anadir(std::move(nuevas));
     }
 
     // Brings the grid to the current record.

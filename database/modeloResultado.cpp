@@ -1,5 +1,6 @@
 #include "modeloResultado.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 ModeloResultado::ModeloResultado(Consulta *consulta_, QObject *padre)
@@ -70,6 +71,7 @@ void ModeloResultado::reiniciar(const QStringList &nombresColumnas,
                                 const std::vector<TipoCampo> &tiposColumnas, qint64 primerRegistro,
                                 std::deque<FilaLeida> nuevas)
 {
+    QScopedValueRollback<bool> cambiando(ocupado, true);
     beginResetModel();
     nombres = nombresColumnas;
     tipos = tiposColumnas;
@@ -84,6 +86,7 @@ void ModeloResultado::anadir(std::vector<FilaLeida> nuevas)
 {
     if (nuevas.empty())
         return;
+    QScopedValueRollback<bool> cambiando(ocupado, true);
     const int desde = rowCount();
     beginInsertRows(QModelIndex(), desde, desde + int(nuevas.size()) - 1);
     for (auto &fila : nuevas)
@@ -93,6 +96,7 @@ void ModeloResultado::anadir(std::vector<FilaLeida> nuevas)
 
 void ModeloResultado::vaciar()
 {
+    QScopedValueRollback<bool> cambiando(ocupado, true);
     beginResetModel();
     nombres.clear();
     tipos.clear();

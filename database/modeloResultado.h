@@ -54,6 +54,9 @@ private:
     std::deque<FilaLeida> filas;
     int actual = -1;
     bool lecturaFallida = false;
+    // While rows are read or the model changes, a view reacting to a signal must not make
+    // it read again.
+    bool ocupado = false;
 
     qint64 fin() const { return primera + qint64(filas.size()); }
     bool contiene(qint64 registro) const { return registro >= primera && registro < fin(); }
