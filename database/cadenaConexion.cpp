@@ -28,8 +28,9 @@ std::optional<QString> cadenaConexion(const QString &dsn, const QString &usuario
     switch (clase) {
     case ClaseControlador::sqlite:
         // The driver has no use for a user name or password. Without StepAPI it reads the
-        // whole result on execution.
-        return QStringLiteral("DSN=") + dsn + QStringLiteral(";StepAPI=1");
+        // whole result on execution; without NoCreat it makes an empty database where the
+        // configured file is missing.
+        return QStringLiteral("DSN=") + dsn + QStringLiteral(";StepAPI=1;NoCreat=1");
     case ClaseControlador::postgresql: {
         if (!esValorLlano(usuario))
             return std::nullopt;

@@ -337,6 +337,11 @@ void Consulta::cerrar()
     if (d->bd) {
         auto &lista = d->bd->d->consultas;
         lista.erase(std::remove(lista.begin(), lista.end(), this), lista.end());
+        d->lectoresLob.clear();
+        d->principal.reset();
+        // Nothing left reading: end the transaction so that it holds no locks meanwhile.
+        if (lista.empty())
+            d->bd->d->deshacerSinErrores();
     }
     d->lectoresLob.clear();
     d->principal.reset();

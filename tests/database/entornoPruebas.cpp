@@ -73,7 +73,8 @@ void prepararEntornoOdbc()
     QString ini = QStringLiteral("[bdp_sqlite]\nDriver=SQLite3\nDatabase=%1/pruebas.db\n\n"
                                  "[bdp_sqlite_otra]\nDriver=SQLite3\nDatabase=%1/otra.db\n\n"
                                  "[bdp_sqlite_uid]\nDriver=SQLite3\nDatabase=%1/pruebas.db\nUID=alguien\n\n"
-                                 "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n")
+                                 "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n"
+                                 "[bdp_sqlite_falta]\nDriver=SQLite3\nDatabase=%1/falta.db\n\n")
                       .arg(c);
     if (hayPostgres()) {
         const QString seccion = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\n"

@@ -130,6 +130,19 @@ private slots:
         QVERIFY(login.llamadas.isEmpty());
     }
 
+    // Read-only: a data source whose file is missing is not created empty.
+    void ficheroInexistente()
+    {
+        if (motor_ == Motor::postgres)
+            QSKIP("a file database only");
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = "bdp_sqlite_falta";
+        const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
+        QVERIFY2(mensaje.contains("connect failed"), qPrintable(mensaje));
+        QVERIFY(!QFile::exists(carpetaPruebas() + "/falta.db"));
+    }
+
     void contrasenaErronea()
     {
         if (motor_ == Motor::sqlite)
