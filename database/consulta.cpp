@@ -57,7 +57,6 @@ QString textoDeBytes(const QByteArray &bytes)
 class CampoResultado;
 
 struct Consulta::Datos {
-    Consulta *q = nullptr;
     ModeloResultado *modelo = nullptr;
     BaseDatos *bd = nullptr;
     QString sentencia;
@@ -287,7 +286,6 @@ private:
 
 Consulta::Consulta() : d(std::make_unique<Datos>())
 {
-    d->q = this;
     d->modelo = new ModeloResultado(this);
 }
 
@@ -429,6 +427,12 @@ void Consulta::last()
 void Consulta::refresh()
 {
     d->comprobarActiva();
+    // A new transaction, so that the rows read again show what others have committed.
+    if (d->bd->d->consultas.size() == 1) {
+        d->lectoresLob.clear();
+        d->principal->cerrarCursor();
+        d->bd->d->prepararEjecucion();
+    }
     d->principal->reejecutar();
     d->recientes.clear();
     if (!d->controlesActivos()) {

@@ -52,6 +52,13 @@ void LectorFilas::reejecutar()
     ejecutar();
 }
 
+void LectorFilas::cerrarCursor()
+{
+    stmt.cerrarCursor();
+    filaCursor = -1;
+    alFinal = false;
+}
+
 int LectorFilas::numeroColumnas()
 {
     return int(estados.size());

@@ -46,6 +46,8 @@ public:
     bool irA(qint64 fila);
     // Executes again, before the first row.
     void reejecutar();
+    // Closes the cursor; reejecutar() opens it again.
+    void cerrarCursor();
     std::optional<qint64> total() const { return totalFilas; }
 
     // Reads every column of fila in order: the text of those not in lobs, and only whether

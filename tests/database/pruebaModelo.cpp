@@ -191,6 +191,22 @@ private slots:
         QCOMPARE(celda(modelo, fila + 1, 0), QStringLiteral("602"));
     }
 
+    void refrescarMuestraLoConfirmado()
+    {
+        if (motor_ == Motor::sqlite)
+            QSKIP("an open SQLite cursor keeps writers out until it is closed");
+        Consulta consulta;
+        abrir(consulta);
+        consulta.irARegistro(2);
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("UPDATE bdp_modelo SET nombre = 'cambiado' WHERE id = 2");
+        consulta.refresh();
+        c->ejecutar("UPDATE bdp_modelo SET nombre = 'n2' WHERE id = 2");
+        QCOMPARE(celda(consulta.modelo(), 1, 1), QStringLiteral("cambiado"));
+        QCOMPARE(id(consulta), QStringLiteral("3"));
+        QCOMPARE(consulta.modelo()->filaActual(), 2);
+    }
+
     void navegador()
     {
         Consulta consulta;
