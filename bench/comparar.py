@@ -108,9 +108,14 @@ def main():
             perfil = perfil_tarea(os.path.join(tmp, "perfil"), "bench_sqlite", "bench", carpeta_vacia(salida), sql)
             t = ejecutar([TAREA, "--carpeta", perfil], entorno)
             destino = carpeta_vacia(salida)
-            wf = ejecutar(["sqlite3", db, f"SELECT writefile('{destino}/'||nombre, documento) FROM docs"], entorno)
+            escribir = f"SELECT writefile('{destino}/'||nombre, documento) FROM docs"
+            wf = ejecutar(["sqlite3", db, escribir], entorno)
+            # tolvenir-tarea flushes its files to disk before it ends; so does this baseline.
+            destino = carpeta_vacia(salida)
+            wfs = ejecutar(["bash", "-c", f'sqlite3 "$0" "$1" && sync', db,
+                            f"SELECT writefile('{destino}/'||nombre, documento) FROM docs"], entorno)
             py = ejecutar([PYODBC, "bench_sqlite", sql, carpeta_vacia(salida)], entorno)
-            informe(nombre, [t], {"writefile()": wf, "pyodbc": py})
+            informe(nombre, [t], {"writefile()": wf, "writefile() + sync": wfs, "pyodbc": py})
 
         caso_sqlite(f"SQLite {N_PEQUENOS} x {T_PEQUENOS >> 10} KiB", N_PEQUENOS, T_PEQUENOS)
         caso_sqlite(f"SQLite {N_GRANDES} x {T_GRANDES >> 20} MiB", N_GRANDES, T_GRANDES)
@@ -139,7 +144,9 @@ def main():
         perfil = perfil_tarea(os.path.join(tmp, "perfil"), "bench_sqlite", "bench", carpeta_vacia(salida), sql)
         t = ejecutar([TAREA, "--carpeta", perfil], entorno)
         py = ejecutar([PYODBC, "bench_sqlite", sql, carpeta_vacia(salida)], entorno)
-        suelo = ejecutar([SUELO, "DSN=bench_sqlite", "SELECT documento FROM docs"], entorno)
+        # The same connection options tolvenir uses: StepAPI streams rows instead of reading the
+        # whole result first, and holds a row's value one more time than the default mode.
+        suelo = ejecutar([SUELO, "DSN=bench_sqlite;StepAPI=1;NoCreat=1", "SELECT documento FROM docs"], entorno)
         informe(f"SQLite 1 x {T_ENORME >> 20} MiB", [t], {"pyodbc": py, "suelo del driver": suelo})
 
         # Many tiny records: the last tenth must cost what the first tenth cost.
@@ -155,6 +162,9 @@ def main():
         ultimo = por_registro[-1] - por_registro[-1 - decimo]
         print(f"SQLite {N_DIMINUTOS} registros diminutos: {t:.2f} s, {rss:.0f} MiB pico | "
               f"último décimo / primer décimo x{ultimo / primero:.2f}", flush=True)
+
+        # The grid: a 1,000,000-row result shown as fast as a 10-row one (SQLite and PostgreSQL).
+        subprocess.run([os.path.join(BUILD, "bin", "bench_grid")], env=dict(entorno, **pgenv), check=True)
     finally:
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "postgres-pruebas.sh"), "detener", pg])
         shutil.rmtree(tmp, ignore_errors=True)

@@ -6,6 +6,3 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release
 "$raiz/scripts/compilar.sh"
 /usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
-for programa in "$TOLVENIR_BUILD"/bin/bench_*; do
-  case "$programa" in *suelo_odbc) ;; *) "$programa" ;; esac
-done
