@@ -3,8 +3,9 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
-"$raiz/scripts/compilar.sh"
-"$raiz/scripts/preparar-muestra.sh" "$raiz/build/bin"
-cd "$raiz/build/bin"
+build=${TOLVENIR_BUILD:-$raiz/build}
+TOLVENIR_BUILD=$build "$raiz/scripts/compilar.sh"
+"$raiz/scripts/preparar-muestra.sh" "$build/bin"
+cd "$build/bin"
 export ODBCSYSINI=$PWD/muestra ODBCINI=$PWD/muestra/odbc.ini
 exec ./tolvenir
