@@ -6,6 +6,7 @@
 #include "UnidadMenuPrincipal.h"
 #include "modeloAsignacion.h"
 #include "rutasPrograma.h"
+#include "comun/ficherosPrueba.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,19 +24,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray leerBytes(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no se pudo leer>");
-}
-
-void escribirBytes(const QString &ruta, const QByteArray &bytes)
-{
-    QFile f(ruta);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QString rutaAsignacion()
 {

@@ -10,6 +10,9 @@
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "ventanaOcupada.h"
+#include "comun/entornoOdbcPruebas.h"
+#include "comun/ficherosPrueba.h"
+#include "comun/serviciosEnRaiz.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +21,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,46 +33,6 @@
 namespace {
 
 enum class Motor { sqlite, postgres };
-
-// Every path handed to the file services is taken to lie under raiz; alEscribir, when set,
-// runs before each document is written (the run is then under way).
-class ServiciosEnRaiz : public ServiciosFicheros {
-public:
-    explicit ServiciosEnRaiz(QString raiz) : raiz_(std::move(raiz)) {}
-    bool existeCarpeta(const QString &ruta) const override
-    {
-        return !ruta.isEmpty() && s_.existeCarpeta(raiz_ + ruta);
-    }
-    bool existeFichero(const QString &ruta) const override
-    {
-        return !ruta.isEmpty() && s_.existeFichero(raiz_ + ruta);
-    }
-    void crearCarpeta(const QString &ruta) override
-    {
-        if (!ruta.isEmpty())
-            s_.crearCarpeta(raiz_ + ruta);
-    }
-    bool copiarSinReemplazar(const QString &origen, const QString &destino) override
-    {
-        return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
-    }
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
-    {
-        if (alEscribir)
-            alEscribir(ruta);
-        try {
-            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
-        } catch (const ErrorExtraccion &e) {
-            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
-        }
-    }
-
-    std::function<void(const QString &ruta)> alEscribir;
-
-private:
-    QString raiz_;
-    ServiciosFicherosSistema s_;
-};
 
 // Also notes, at each error box, whether the window was back to normal.
 class DialogosVentana : public DialogosFalsos {
@@ -95,12 +57,7 @@ QByteArray bytesGrandes()
     return b;
 }
 
-struct Registro {
-    QString grupo;
-    int orden;
-    QString nombre;
-    std::optional<QByteArray> documento;
-};
+using Registro = RegistroDocumento;
 
 const QList<Registro> &registros()
 {
@@ -116,102 +73,21 @@ const QList<Registro> &registros()
     return r;
 }
 
-QString literal(const QString &texto)
-{
-    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("''"))
-           + QLatin1Char('\'');
-}
-
-QString sqlDeRegistros(Motor motor, const QString &tabla)
-{
-    QString sql;
-    if (motor == Motor::sqlite)
-        sql += "CREATE TABLE " + tabla + " (grupo TEXT, orden INTEGER, nombre TEXT, doc BLOB);\n";
-    else
-        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla
-               + " (grupo text, orden integer, nombre text, doc bytea);\n";
-    for (const Registro &r : registros()) {
-        QString doc = QStringLiteral("NULL");
-        if (r.documento) {
-            const QString hex = QString::fromLatin1(r.documento->toHex());
-            doc = motor == Motor::sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
-        }
-        sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5);\n")
-                   .arg(tabla, literal(r.grupo), QString::number(r.orden), literal(r.nombre), doc);
-    }
-    return sql;
-}
-
-bool ejecutarPrograma(const QString &programa, const QStringList &argumentos, const QString &entrada,
-                      const QProcessEnvironment &entorno, QString &salida)
-{
-    QProcess p;
-    p.setProcessEnvironment(entorno);
-    p.start(programa, argumentos);
-    if (!p.waitForStarted())
-        return false;
-    p.write(entrada.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    salida = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QTemporaryDir *carpetaOdbc()
-{
-    static QTemporaryDir carpeta;
-    return &carpeta;
-}
-
 // Drivers and data sources in files of our own; set before the first ODBC call.
 void configurarOdbc()
 {
     const QString c = carpetaOdbc()->path();
-    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
-    QFile inst(c + "/odbcinst.ini");
-    if (!inst.open(QIODevice::WriteOnly))
-        qFatal("odbcinst.ini");
-    inst.write(QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                              "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                   .arg(drivers).toUtf8());
-    inst.close();
-    QFile ini(c + "/odbc.ini");
-    if (!ini.open(QIODevice::WriteOnly))
-        qFatal("odbc.ini");
-    ini.write(QStringLiteral("[tolvenir_ventana_sqlite]\nDriver=SQLite3\nDatabase=%1/ventana.db\n\n")
-                  .arg(c).toUtf8());
+    QString fuentes =
+        QStringLiteral("[tolvenir_ventana_sqlite]\nDriver=SQLite3\nDatabase=%1/ventana.db\n\n").arg(c);
     if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
-        ini.write(QStringLiteral("[tolvenir_ventana_pg]\nDriver=PostgreSQL Unicode\n"
-                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
-                                 "ByteaAsLongVarBinary=1\n")
-                      .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                           qEnvironmentVariable("TOLVENIR_PG_BASE"),
-                           qEnvironmentVariable("TOLVENIR_PG_USUARIO"))
-                      .toUtf8());
+        fuentes += QStringLiteral("[tolvenir_ventana_pg]\nDriver=PostgreSQL Unicode\n"
+                                  "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
+                                  "ByteaAsLongVarBinary=1\n")
+                       .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                            qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
     }
-    ini.close();
-    qputenv("ODBCSYSINI", QFile::encodeName(c));
-    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
-}
-
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void escribir(const QString &ruta, const QByteArray &bytes)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-QStringList entradas(const QString &carpeta)
-{
-    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                       | QDir::NoDotAndDotDot,
-                                   QDir::Name);
+    escribirFicherosOdbc(driversDebian(), fuentes.toUtf8());
 }
 
 // A click as the window system would deliver it later, from the event queue.
@@ -284,7 +160,7 @@ private:
     {
         v.bd.conectar(parametros_, {});
         v.tcConsulta.abrir(v.bd, "SELECT nombre, doc, orden FROM " + tabla_ + " WHERE grupo = "
-                                     + literal(grupo) + " ORDER BY orden");
+                                     + literalSql(grupo) + " ORDER BY orden");
         if (primero)
             v.tcConsulta.first();
     }
@@ -321,27 +197,14 @@ private slots:
         QString error;
         if (motor_ == Motor::sqlite) {
             tabla_ = "docs";
-            const QString base = carpetaOdbc()->path() + "/ventana.db";
-            QFile::remove(base);
-            QVERIFY2(ejecutarPrograma("sqlite3", {base}, sqlDeRegistros(motor_, tabla_),
-                                      QProcessEnvironment::systemEnvironment(), error),
+            QVERIFY2(ejecutarEnSqlite(carpetaOdbc()->path() + "/ventana.db",
+                                      sqlDeRegistros(false, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {"u", "", "tolvenir_ventana_sqlite", "ventana", "1000000"};
         } else {
-            if (!qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
-                if (qEnvironmentVariableIntValue("TOLVENIR_EXIGIR_PG"))
-                    QFAIL("TOLVENIR_EXIGIR_PG is set but TOLVENIR_PG_PUERTO is not");
-                QSKIP("no PostgreSQL server in this environment");
-            }
+            OMITIR_SIN_POSTGRES();
             tabla_ = "ventana_extraccion_docs";
-            QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-            entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
-            QVERIFY2(ejecutarPrograma("psql",
-                                      {"-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                                       "-U", qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d",
-                                       qEnvironmentVariable("TOLVENIR_PG_BASE"), "-q", "-v",
-                                       "ON_ERROR_STOP=1"},
-                                      sqlDeRegistros(motor_, tabla_), entorno, error),
+            QVERIFY2(ejecutarEnPostgres(sqlDeRegistros(true, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
                            qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_ventana_pg",

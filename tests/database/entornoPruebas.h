@@ -51,6 +51,20 @@ QString valorUnico(ConexionOdbc &conexion, const QString &sql);
 QByteArray patron(qint64 longitud, int semilla = 0);
 QByteArray leerFichero(const QString &ruta);
 
+#include <exception>
+#include <functional>
+
+// The message of the error that accion throws, or "<no error>".
+inline QString mensajeDe(const std::function<void()> &accion)
+{
+    try {
+        accion();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
 #include <QCoreApplication>
 #include <QTest>
 #include <cstdio>

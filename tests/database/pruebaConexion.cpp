@@ -29,16 +29,6 @@ struct SolicitudFalsa {
     }
 };
 
-QString mensajeDe(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
-}
-
 } // namespace
 
 class PruebaConexion : public QObject {

@@ -30,16 +30,6 @@ std::optional<QByteArray> documentoDe(int id)
     return patron(100 + id, id);
 }
 
-QString mensajeDe(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
-}
-
 QByteArray documentoActual(Consulta &consulta, const QString &campo)
 {
     QByteArray bytes;

@@ -74,16 +74,6 @@ bool reiniciarPico()
     return bool(f);
 }
 
-QString mensajeDe(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
-}
-
 // The big document, as the server builds it: piece i is md5(i) repeated 32768 times.
 constexpr int piezasGrandes = 600;  // 300 MiB
 QByteArray piezaGrande(int i)

@@ -10,10 +10,12 @@
 #include "extraccionTodos.h"
 #include "modeloAsignacion.h"
 #include "serviciosFicheros.h"
+#include "comun/entornoOdbcPruebas.h"
+#include "comun/ficherosPrueba.h"
+#include "comun/serviciosEnRaiz.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
@@ -22,47 +24,7 @@ namespace {
 
 enum class Motor { sqlite, postgres };
 
-// Every path handed to the file services is taken to lie under raiz.
-class ServiciosEnRaiz : public ServiciosFicheros {
-public:
-    explicit ServiciosEnRaiz(QString raiz) : raiz_(std::move(raiz)) {}
-    bool existeCarpeta(const QString &ruta) const override
-    {
-        return !ruta.isEmpty() && s_.existeCarpeta(raiz_ + ruta);
-    }
-    bool existeFichero(const QString &ruta) const override
-    {
-        return !ruta.isEmpty() && s_.existeFichero(raiz_ + ruta);
-    }
-    void crearCarpeta(const QString &ruta) override
-    {
-        if (!ruta.isEmpty())
-            s_.crearCarpeta(raiz_ + ruta);
-    }
-    bool copiarSinReemplazar(const QString &origen, const QString &destino) override
-    {
-        return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
-    }
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
-    {
-        try {
-            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
-        } catch (const ErrorExtraccion &e) {
-            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
-        }
-    }
-
-private:
-    QString raiz_;
-    ServiciosFicherosSistema s_;
-};
-
-struct Registro {
-    QString grupo;
-    int orden;
-    QString nombre;
-    std::optional<QByteArray> documento;
-};
+using Registro = RegistroDocumento;
 
 QByteArray bytesGrandes()
 {
@@ -113,53 +75,6 @@ const QList<Registro> &registros()
     return r;
 }
 
-QString literal(const QString &texto)
-{
-    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("''"))
-           + QLatin1Char('\'');
-}
-
-QString sqlDeRegistros(Motor motor, const QString &tabla)
-{
-    QString sql;
-    if (motor == Motor::sqlite)
-        sql += "CREATE TABLE " + tabla + " (grupo TEXT, orden INTEGER, nombre TEXT, doc BLOB);\n";
-    else
-        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla
-               + " (grupo text, orden integer, nombre text, doc bytea);\n";
-    for (const Registro &r : registros()) {
-        QString doc = QStringLiteral("NULL");
-        if (r.documento) {
-            const QString hex = QString::fromLatin1(r.documento->toHex());
-            doc = motor == Motor::sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
-        }
-        sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5);\n")
-                   .arg(tabla, literal(r.grupo), QString::number(r.orden), literal(r.nombre), doc);
-    }
-    return sql;
-}
-
-bool ejecutarPrograma(const QString &programa, const QStringList &argumentos, const QString &entrada,
-                      const QProcessEnvironment &entorno, QString &salida)
-{
-    QProcess p;
-    p.setProcessEnvironment(entorno);
-    p.start(programa, argumentos);
-    if (!p.waitForStarted())
-        return false;
-    p.write(entrada.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    salida = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QTemporaryDir *carpetaOdbc()
-{
-    static QTemporaryDir carpeta;
-    return &carpeta;
-}
-
 // Drivers and data sources in files of our own; set before the first ODBC call.
 void configurarOdbc()
 {
@@ -170,48 +85,16 @@ void configurarOdbc()
     if (qEnvironmentVariableIsSet("ODBCSYSINI") && registrados.open(QIODevice::ReadOnly))
         drivers = registrados.readAll();
     else
-        drivers = "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
-                  "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n";
-    QFile inst(c + "/odbcinst.ini");
-    if (!inst.open(QIODevice::WriteOnly) || inst.write(drivers) != drivers.size())
-        qFatal("odbcinst.ini");
-    inst.close();
-    QFile ini(c + "/odbc.ini");
-    if (!ini.open(QIODevice::WriteOnly))
-        qFatal("odbc.ini");
-    ini.write(QStringLiteral("[tolvenir_lote_sqlite]\nDriver=SQLite3\nDatabase=%1/lote.db\n\n")
-                  .arg(c).toUtf8());
+        drivers = driversDebian();
+    QString fuentes = QStringLiteral("[tolvenir_lote_sqlite]\nDriver=SQLite3\nDatabase=%1/lote.db\n\n").arg(c);
     if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
-        ini.write(QStringLiteral("[tolvenir_lote_pg]\nDriver=PostgreSQL Unicode\n"
-                                 "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n")
-                      .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                           qEnvironmentVariable("TOLVENIR_PG_BASE"),
-                           qEnvironmentVariable("TOLVENIR_PG_USUARIO"))
-                      .toUtf8());
+        fuentes += QStringLiteral("[tolvenir_lote_pg]\nDriver=PostgreSQL Unicode\n"
+                                  "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n")
+                       .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                            qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
     }
-    ini.close();
-    qputenv("ODBCSYSINI", QFile::encodeName(c));
-    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
-}
-
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void escribir(const QString &ruta, const QByteArray &bytes)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-QStringList entradas(const QString &carpeta)
-{
-    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                       | QDir::NoDotAndDotDot,
-                                   QDir::Name);
+    escribirFicherosOdbc(drivers, fuentes.toUtf8());
 }
 
 struct Ejecutado {
@@ -242,7 +125,7 @@ private:
     void abrir(Consulta &consulta, const QString &grupo, const QString &columnas = "nombre, doc")
     {
         consulta.abrir(*bd_, "SELECT " + columnas + " FROM " + tabla_ + " WHERE grupo = "
-                                 + literal(grupo) + " ORDER BY orden");
+                                 + literalSql(grupo) + " ORDER BY orden");
     }
 
     OpcionesExtraccion opciones(const QString &ruta = "/destino")
@@ -289,27 +172,14 @@ private slots:
         QString error;
         if (motor_ == Motor::sqlite) {
             tabla_ = "docs";
-            const QString base = carpetaOdbc()->path() + "/lote.db";
-            QFile::remove(base);
-            QVERIFY2(ejecutarPrograma("sqlite3", {base}, sqlDeRegistros(motor_, tabla_),
-                                      QProcessEnvironment::systemEnvironment(), error),
+            QVERIFY2(ejecutarEnSqlite(carpetaOdbc()->path() + "/lote.db",
+                                      sqlDeRegistros(false, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {"u", "", "tolvenir_lote_sqlite", "lote", "1000000"};
         } else {
-            if (!qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
-                if (qEnvironmentVariableIntValue("TOLVENIR_EXIGIR_PG"))
-                    QFAIL("TOLVENIR_EXIGIR_PG is set but TOLVENIR_PG_PUERTO is not");
-                QSKIP("no PostgreSQL server in this environment");
-            }
+            OMITIR_SIN_POSTGRES();
             tabla_ = "lote_extraccion_docs";
-            QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-            entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
-            QVERIFY2(ejecutarPrograma("psql",
-                                      {"-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                                       "-U", qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d",
-                                       qEnvironmentVariable("TOLVENIR_PG_BASE"), "-q", "-v",
-                                       "ON_ERROR_STOP=1"},
-                                      sqlDeRegistros(motor_, tabla_), entorno, error),
+            QVERIFY2(ejecutarEnPostgres(sqlDeRegistros(true, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
                            qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_lote_pg",

@@ -1,6 +1,7 @@
 #include "consulta.h"
 #include "errorExtraccion.h"
 #include "serviciosFicheros.h"
+#include "comun/ficherosPrueba.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,25 +42,6 @@ private:
     QByteArray valor_;
     qint64 fallarTras_;
 };
-
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void escribir(const QString &ruta, const QByteArray &bytes)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-QStringList entradas(const QString &carpeta)
-{
-    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name);
-}
 
 } // namespace
 

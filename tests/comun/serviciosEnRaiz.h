@@ -1,0 +1,52 @@
+#pragma once
+
+// The real file services with the root folder moved into a temporary folder, so that paths
+// such as "/destino" or the root itself never reach the real file system.
+
+#include "errorExtraccion.h"
+#include "serviciosFicheros.h"
+
+#include <QString>
+#include <functional>
+#include <utility>
+
+// Every path handed to the file services is taken to lie under raiz; alEscribir, when set,
+// runs before each document is written (the run is then under way).
+class ServiciosEnRaiz : public ServiciosFicheros {
+public:
+    explicit ServiciosEnRaiz(QString raiz) : raiz_(std::move(raiz)) {}
+    bool existeCarpeta(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeCarpeta(raiz_ + ruta);
+    }
+    bool existeFichero(const QString &ruta) const override
+    {
+        return !ruta.isEmpty() && s_.existeFichero(raiz_ + ruta);
+    }
+    void crearCarpeta(const QString &ruta) override
+    {
+        if (!ruta.isEmpty())
+            s_.crearCarpeta(raiz_ + ruta);
+    }
+    bool copiarSinReemplazar(const QString &origen, const QString &destino) override
+    {
+        return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
+    }
+    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
+    {
+        if (alEscribir)
+            alEscribir(ruta);
+        try {
+            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
+        } catch (const ErrorExtraccion &e) {
+            // The messages name the path as the program sees it, without the temporary root.
+            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
+        }
+    }
+
+    std::function<void(const QString &ruta)> alEscribir;
+
+private:
+    QString raiz_;
+    ServiciosFicherosSistema s_;
+};
