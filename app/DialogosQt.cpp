@@ -60,14 +60,11 @@ int filtroElegido(const QFileDialog &dialogo, const QStringList &filtros, int an
     return i >= 0 ? int(i) + 1 : anterior;
 }
 
-} // namespace
-
-DialogosQt::DialogosQt(QWidget *ventana) : ventana(ventana) {}
-
-void DialogosQt::error(const QString &texto)
+// A modal box with the single button "OK", which is also what Escape answers.
+void mostrarCajaOk(QMessageBox::Icon icono, const QString &titulo, const QString &texto,
+                   QWidget *ventana)
 {
-    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Tolvenir"), texto, QMessageBox::NoButton,
-                     ventana);
+    QMessageBox caja(icono, titulo, texto, QMessageBox::NoButton, ventana);
     QPushButton *ok = caja.addButton(QMessageBox::Ok);
     ok->setText(QStringLiteral("OK"));
     caja.setDefaultButton(ok);
@@ -76,18 +73,20 @@ void DialogosQt::error(const QString &texto)
     caja.exec();
 }
 
+} // namespace
+
+DialogosQt::DialogosQt(QWidget *ventana) : ventana(ventana) {}
+
+void DialogosQt::error(const QString &texto)
+{
+    mostrarCajaOk(QMessageBox::Critical, QStringLiteral("Tolvenir"), texto, ventana);
+}
+
 void DialogosQt::mensaje(TipoMensaje tipo, const QString &texto)
 {
     const bool aviso = tipo == TipoMensaje::Warning;
-    QMessageBox caja(aviso ? QMessageBox::Warning : QMessageBox::Information,
-                     aviso ? QStringLiteral("Warning") : QStringLiteral("Information"), texto,
-                     QMessageBox::NoButton, ventana);
-    QPushButton *ok = caja.addButton(QMessageBox::Ok);
-    ok->setText(QStringLiteral("OK"));
-    caja.setDefaultButton(ok);
-    caja.setEscapeButton(ok);
-    centrarEnPantalla(&caja, ventana);
-    caja.exec();
+    mostrarCajaOk(aviso ? QMessageBox::Warning : QMessageBox::Information,
+                  aviso ? QStringLiteral("Warning") : QStringLiteral("Information"), texto, ventana);
 }
 
 bool DialogosQt::pregunta(const QString &texto)
