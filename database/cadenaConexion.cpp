@@ -27,6 +27,7 @@ std::optional<QString> cadenaConexion(const QString &dsn, const QString &usuario
         return std::nullopt;
     switch (clase) {
     case ClaseControlador::sqlite:
+    case ClaseControlador::sqlite2:
         // The driver has no use for a user name or password. Without StepAPI it reads the
         // whole result on execution; without NoCreat it makes an empty database where the
         // configured file is missing.

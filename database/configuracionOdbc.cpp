@@ -19,16 +19,15 @@ QString leerEntrada(const QString &seccion, const char *clave, const char *fiche
     return QString::fromUtf8(valor.constData(), qstrnlen(valor.constData(), size_t(valor.size())));
 }
 
-ClaseControlador clasificar(const QString &controlador, const QString &biblioteca)
+// The library's file name, not the section's: a section may be called anything.
+ClaseControlador clasificar(const QString &biblioteca)
 {
     const QString fichero = QFileInfo(biblioteca).fileName().toLower();
-    const QString nombre = controlador.toLower();
-    auto contiene = [&](const char *texto) {
-        return fichero.contains(QLatin1String(texto)) || nombre.contains(QLatin1String(texto));
-    };
-    if (contiene("sqlite"))
+    if (fichero.startsWith(QLatin1String("libsqlite3odbc")))
         return ClaseControlador::sqlite;
-    if (contiene("psqlodbc") || contiene("postgres"))
+    if (fichero.startsWith(QLatin1String("libsqliteodbc")))
+        return ClaseControlador::sqlite2;
+    if (fichero.startsWith(QLatin1String("psqlodbc")))
         return ClaseControlador::postgresql;
     return ClaseControlador::desconocido;
 }
@@ -46,16 +45,27 @@ ConfiguracionDsn leerConfiguracionDsn(const QString &dsn)
         c.biblioteca = c.controlador;
     else
         c.biblioteca = leerEntrada(c.controlador, "Driver", "ODBCINST.INI");
-    c.clase = clasificar(c.controlador, c.biblioteca);
-    for (const char *clave : {"Username", "UID", "User"}) {
-        c.usuario = leerEntrada(dsn, clave, "ODBC.INI");
-        if (!c.usuario.isEmpty())
-            break;
-    }
+    c.clase = clasificar(c.biblioteca);
+    c.usuario = primeraEntradaDsn(dsn, {"Username", "UID", "User"});
     return c;
+}
+
+QString leerEntradaDsn(const QString &dsn, const char *clave)
+{
+    return leerEntrada(dsn, clave, "ODBC.INI");
+}
+
+QString primeraEntradaDsn(const QString &dsn, std::initializer_list<const char *> claves)
+{
+    for (const char *clave : claves) {
+        QString valor = leerEntradaDsn(dsn, clave);
+        if (!valor.isEmpty())
+            return valor;
+    }
+    return {};
 }
 
 bool esBaseDatosFichero(ClaseControlador clase)
 {
-    return clase == ClaseControlador::sqlite;
+    return clase == ClaseControlador::sqlite || clase == ClaseControlador::sqlite2;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
-// What the ODBC configuration (odbc.ini, odbcinst.ini) says about a data source.
+// What the ODBC configuration (odbc.ini, odbcinst.ini, as the driver manager finds them,
+// ODBCINI and ODBCSYSINI included) says about a data source.
 
-enum class ClaseControlador { desconocido, sqlite, postgresql };
+// Known by the driver library the definition resolves to.
+enum class ClaseControlador { desconocido, sqlite, sqlite2, postgresql };
 
 struct ConfiguracionDsn {
     bool existe = false;      // the data source names a driver
@@ -15,6 +18,12 @@ struct ConfiguracionDsn {
 };
 
 ConfiguracionDsn leerConfiguracionDsn(const QString &dsn);
+
+// One entry of the data source's section in odbc.ini; empty when it has none.
+QString leerEntradaDsn(const QString &dsn, const char *clave);
+
+// The first of claves that the data source sets.
+QString primeraEntradaDsn(const QString &dsn, std::initializer_list<const char *> claves);
 
 // A driver that keeps the whole database in a local file asks for no login.
 bool esBaseDatosFichero(ClaseControlador clase);
