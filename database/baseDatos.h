@@ -25,7 +25,7 @@ using SolicitudLogin =
     std::function<std::optional<DatosLogin>(const QString &nombreBd, const QString &usuarioInicial)>;
 
 class Consulta;
-class ConexionOdbc;
+class ConexionMotor;
 
 // The database connection "bd": always read-only, rolled back before it closes.
 class BaseDatos {
@@ -53,10 +53,14 @@ public:
     bool loginPrompt() const;
     bool readOnly() const;
 
-    ConexionOdbc &conexion();  // for the queries opened on it; throws when closed
+    // For the queries opened on it.
+    ConexionMotor &motor();  // throws when closed
+    void registrarConsulta(Consulta *consulta);
+    void olvidarConsulta(Consulta *consulta);
+    bool hayConsultas() const { return numeroConsultas() > 0; }
+    int numeroConsultas() const;
 
 private:
-    friend class Consulta;
     struct Datos;
     std::unique_ptr<Datos> d;
 };

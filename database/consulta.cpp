@@ -1,19 +1,15 @@
 #include "consulta.h"
 
 #include "baseDatos.h"
-#include "baseDatosInterna.h"
-#include "lectorFilas.h"
 #include "modeloResultado.h"
+#include "motor.h"
 #include "textoSentencia.h"
 #include "tiposCampo.h"
 
-#include <QSaveFile>
-#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -56,18 +52,13 @@ QString textoDeBytes(const QByteArray &bytes)
 
 class CampoResultado;
 
-struct Consulta::Datos {
+struct Consulta::Datos final : OrigenFilas {
     ModeloResultado *modelo = nullptr;
     BaseDatos *bd = nullptr;
-    QString sentencia;
     QStringList nombres;
     std::vector<TipoCampo> tipos;
-    std::vector<bool> lobs;
     std::vector<std::unique_ptr<CampoResultado>> campos;
-    std::unique_ptr<LectorFilas> principal;
-    std::map<int, std::unique_ptr<LectorFilas>> lectoresLob;
-    bool cualquierOrden = true;
-    bool variasSentencias = true;
+    std::unique_ptr<CursorMotor> cursor;
 
     bool activa = false;
     qint64 actual = -1;
@@ -87,7 +78,7 @@ struct Consulta::Datos {
 
     std::optional<FilaLeida> leerDeCursor(qint64 registro)
     {
-        auto fila = principal->leerFila(registro, lobs);
+        auto fila = cursor->leerFila(registro);
         if (fila) {
             if (!recientes.empty() && recientes.back().first + 1 != registro)
                 recientes.clear();
@@ -101,15 +92,23 @@ struct Consulta::Datos {
     std::optional<FilaLeida> obtenerFila(qint64 registro)
     {
         if (modelo->contiene(registro))
-            return modelo->filas[size_t(registro - modelo->primera)];
+            return modelo->filaDeRegistro(registro);
         return leerDeCursor(registro);
     }
 
-    std::vector<FilaLeida> leerSiguientes(qint64 desde, int cuantas)
+    bool puedeLeerDesde(qint64 registro) const override
+    {
+        if (!activa || !controlesActivos())
+            return false;
+        const auto total = cursor->total();
+        return !total || registro < *total;
+    }
+
+    std::vector<FilaLeida> leerDesde(qint64 desde, int cuantas) override
     {
         std::vector<FilaLeida> leidas;
         for (int i = 0; i < cuantas; ++i) {
-            auto fila = principal->leerFila(desde + i, lobs);
+            auto fila = cursor->leerFila(desde + i);
             if (!fila)
                 break;
             leidas.push_back(std::move(*fila));
@@ -117,24 +116,15 @@ struct Consulta::Datos {
         return leidas;
     }
 
-    bool puedeLeerMas() const
+    void irARegistro(int filaModelo) override
     {
-        if (!activa || !controlesActivos() || modelo->lecturaFallida || modelo->ocupado)
-            return false;
-        const auto total = principal->total();
-        return !total || modelo->fin() < *total;
-    }
-
-    void leerMasParaModelo()
-    {
-        if (!puedeLeerMas())
+        if (!activa || filaModelo < 0 || filaModelo >= modelo->rowCount())
             return;
-        std::vector<FilaLeida> nuevas;
-        {
-            QScopedValueRollback<bool> leyendo(modelo->ocupado, true);
-            nuevas = leerSiguientes(modelo->fin(), ModeloResultado::filasPorLectura);
-        }
-        modelo->anadir(std::move(nuevas));
+        actual = modelo->primerRegistro() + filaModelo;
+        filaActual = modelo->filaDeRegistro(actual);
+        eof = false;
+        bof = false;
+        modelo->marcarActual(filaModelo, false);
     }
 
     // Brings the grid to the current record.
@@ -170,7 +160,7 @@ struct Consulta::Datos {
                 modelo->reiniciar(nombres, tipos, primera, std::move(ventana));
             }
         }
-        modelo->marcarActual(int(actual - modelo->primera), avisar);
+        modelo->marcarActual(int(actual - modelo->primerRegistro()), avisar);
     }
 
     // After opening or First: the first record is current, the grid shows the first rows.
@@ -179,17 +169,17 @@ struct Consulta::Datos {
         recientes.clear();
         bof = true;
         if (controlesActivos()) {
-            auto primeras = leerSiguientes(0, ModeloResultado::filasPorLectura);
+            auto primeras = leerDesde(0, ModeloResultado::filasPorLectura);
             std::deque<FilaLeida> ventana(std::make_move_iterator(primeras.begin()),
                                           std::make_move_iterator(primeras.end()));
             modelo->reiniciar(nombres, tipos, 0, std::move(ventana));
-            if (modelo->filas.empty()) {
+            if (modelo->rowCount() == 0) {
                 actual = -1;
                 filaActual = {};
                 eof = true;
             } else {
                 actual = 0;
-                filaActual = modelo->filas.front();
+                filaActual = modelo->filaDeRegistro(0);
                 eof = false;
             }
             sincronizarModelo(true);
@@ -201,20 +191,6 @@ struct Consulta::Datos {
         actual = primera ? 0 : -1;
         filaActual = primera ? std::move(*primera) : FilaLeida{};
         eof = !primera;
-    }
-
-    LectorFilas &lectorPara(int columna)
-    {
-        if (cualquierOrden || !variasSentencias)
-            return *principal;
-        // Its own cursor per large-object column keeps every read in increasing order.
-        auto &lector = lectoresLob[columna];
-        if (!lector) {
-            lector = std::make_unique<LectorFilas>(bd->conexion(), sentencia, false);
-            if (lector->sinResultado())
-                fallar(QStringLiteral("Error creating cursor handle"));
-        }
-        return *lector;
     }
 };
 
@@ -239,9 +215,9 @@ public:
         if (!t.lob)
             return d->filaActual.valores.at(i);
         if (t.textoLob)
-            return d->lectorPara(i).leerTexto(d->actual, i).value_or(QString());
+            return d->cursor->leerTexto(d->actual, i).value_or(QString());
         QByteArray bytes;
-        d->lectorPara(i).leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
+        d->cursor->leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
             bytes.append(datos, n);
         });
         return textoDeBytes(bytes);
@@ -258,25 +234,7 @@ public:
             return bytes.size();
         }
         // Character large objects too go as bytes, exactly as the data source holds them.
-        return d->lectorPara(i).leerBinario(d->actual, i, sumidero).bytes;
-    }
-
-    void saveToFile(const QString &ruta) const override
-    {
-        QSaveFile fichero(ruta);
-        if (!fichero.open(QIODevice::WriteOnly))
-            fallar(QStringLiteral("Cannot create file %1").arg(ruta));
-        try {
-            leerDocumento([&](const char *datos, qint64 n) {
-                if (fichero.write(datos, n) != n)
-                    fallar(QStringLiteral("Cannot write file %1: %2").arg(ruta, fichero.errorString()));
-            });
-        } catch (...) {
-            fichero.cancelWriting();
-            throw;
-        }
-        if (!fichero.commit())
-            fallar(QStringLiteral("Cannot create file %1").arg(ruta));
+        return d->cursor->leerBinario(d->actual, i, sumidero).bytes;
     }
 
 private:
@@ -286,7 +244,7 @@ private:
 
 Consulta::Consulta() : d(std::make_unique<Datos>())
 {
-    d->modelo = new ModeloResultado(this);
+    d->modelo = new ModeloResultado(d.get());
 }
 
 Consulta::~Consulta()
@@ -299,55 +257,43 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
 {
     cerrar();
     const QString sentencia = sentenciaDeTexto(textoSql);
-    ConexionOdbc &conexion = bd.conexion();
-    BaseDatos::Datos &datosBd = *bd.d;
-    datosBd.prepararEjecucion();
+    ConexionMotor &motor = bd.motor();
     try {
-        d->cualquierOrden = datosBd.cualquierOrden && !lecturaEnOrdenForzada();
-        d->variasSentencias = datosBd.sentenciasActivas != 1;
-        d->principal = std::make_unique<LectorFilas>(conexion, sentencia, d->cualquierOrden);
-        if (d->principal->sinResultado())
-            fallar(QStringLiteral("Error creating cursor handle"));
+        if (!bd.hayConsultas())
+            motor.renovarLectura();
+        d->cursor = motor.abrirCursor(sentencia);
         QStringList reportados;
-        for (int c = 0; c < d->principal->numeroColumnas(); ++c) {
-            const DescripcionColumna descripcion = d->principal->describir(c);
-            reportados << descripcion.nombre;
-            d->tipos.push_back(clasificarTipo(descripcion.tipoSql, descripcion.nombreTipo));
-            d->lobs.push_back(d->tipos.back().lob);
+        for (const ColumnaResultado &columna : d->cursor->columnas()) {
+            reportados << columna.nombre;
+            d->tipos.push_back(columna.tipo);
         }
         d->nombres = nombresUnicos(reportados);
         for (int c = 0; c < d->nombres.size(); ++c)
             d->campos.push_back(std::make_unique<CampoResultado>(d.get(), c));
-        d->sentencia = sentencia;
         d->bd = &bd;
-        datosBd.consultas.push_back(this);
+        bd.registrarConsulta(this);
         d->activa = true;
         d->cargarInicio(true);
     } catch (...) {
         cerrar();
-        datosBd.deshacerSinErrores();
+        if (!bd.hayConsultas())
+            motor.terminarLectura();
         throw;
     }
 }
 
 void Consulta::cerrar()
 {
+    d->cursor.reset();
     if (d->bd) {
-        auto &lista = d->bd->d->consultas;
-        lista.erase(std::remove(lista.begin(), lista.end(), this), lista.end());
-        d->lectoresLob.clear();
-        d->principal.reset();
+        d->bd->olvidarConsulta(this);
         // Nothing left reading: end the transaction so that it holds no locks meanwhile.
-        if (lista.empty())
-            d->bd->d->deshacerSinErrores();
+        if (!d->bd->hayConsultas())
+            d->bd->motor().terminarLectura();
     }
-    d->lectoresLob.clear();
-    d->principal.reset();
     d->campos.clear();
     d->nombres.clear();
     d->tipos.clear();
-    d->lobs.clear();
-    d->sentencia.clear();
     d->activa = false;
     d->actual = -1;
     d->filaActual = {};
@@ -366,7 +312,9 @@ bool Consulta::active() const
 void Consulta::first()
 {
     d->comprobarActiva();
-    d->principal->reejecutar();
+    // A result still on its first record is not run again.
+    if (d->cursor->posicion() > 0)
+        d->cursor->reejecutar();
     d->cargarInicio(false);
 }
 
@@ -427,13 +375,11 @@ void Consulta::last()
 void Consulta::refresh()
 {
     d->comprobarActiva();
-    // A new transaction, so that the rows read again show what others have committed.
-    if (d->bd->d->consultas.size() == 1) {
-        d->lectoresLob.clear();
-        d->principal->cerrarCursor();
-        d->bd->d->prepararEjecucion();
-    }
-    d->principal->reejecutar();
+    // A new snapshot, so that the rows read again show what others have committed.
+    d->cursor->cerrarCursor();
+    if (d->bd->numeroConsultas() == 1)
+        d->bd->motor().renovarLectura();
+    d->cursor->reejecutar();
     d->recientes.clear();
     if (!d->controlesActivos()) {
         auto fila = d->actual >= 0 ? d->leerDeCursor(d->actual) : std::nullopt;
@@ -443,11 +389,11 @@ void Consulta::refresh()
             d->cargarInicio(false);
         return;
     }
-    const qint64 desde = d->modelo->primera;
+    const qint64 desde = d->modelo->primerRegistro();
     const qint64 hasta = std::max(d->modelo->fin(), d->actual + 1);
-    auto filas = desde < hasta ? d->leerSiguientes(desde, int(hasta - desde)) : std::vector<FilaLeida>{};
+    auto filas = desde < hasta ? d->leerDesde(desde, int(hasta - desde)) : std::vector<FilaLeida>{};
     if (filas.empty()) {
-        d->principal->reejecutar();
+        d->cursor->reejecutar();
         d->cargarInicio(true);
         return;
     }
@@ -455,7 +401,7 @@ void Consulta::refresh()
                                   std::make_move_iterator(filas.end()));
     d->modelo->reiniciar(d->nombres, d->tipos, desde, std::move(ventana));
     d->actual = std::clamp(d->actual, desde, d->modelo->fin() - 1);
-    d->filaActual = d->modelo->filas[size_t(d->actual - desde)];
+    d->filaActual = d->modelo->filaDeRegistro(d->actual);
     d->eof = false;
     d->sincronizarModelo(true);
 }
@@ -511,13 +457,7 @@ bool Consulta::controlesDesactivados() const
 
 void Consulta::irARegistro(int filaModelo)
 {
-    if (!d->activa || filaModelo < 0 || size_t(filaModelo) >= d->modelo->filas.size())
-        return;
-    d->actual = d->modelo->primera + filaModelo;
-    d->filaActual = d->modelo->filas[size_t(filaModelo)];
-    d->eof = false;
-    d->bof = false;
-    d->modelo->marcarActual(filaModelo, false);
+    d->irARegistro(filaModelo);
 }
 
 qint64 Consulta::numeroRegistro() const
@@ -528,28 +468,4 @@ qint64 Consulta::numeroRegistro() const
 ModeloResultado *Consulta::modelo() const
 {
     return d->modelo;
-}
-
-// The grid's reading goes through the cursor, which only the query knows.
-
-bool ModeloResultado::canFetchMore(const QModelIndex &padre) const
-{
-    return !padre.isValid() && consulta->d->puedeLeerMas();
-}
-
-void ModeloResultado::fetchMore(const QModelIndex &padre)
-{
-    if (padre.isValid())
-        return;
-    try {
-        consulta->d->leerMasParaModelo();
-    } catch (const std::exception &error) {
-        lecturaFallida = true;
-        emit errorLectura(QString::fromUtf8(error.what()));
-    }
-}
-
-void ModeloResultado::establecerRegistroActual(int fila)
-{
-    consulta->irARegistro(fila);
 }

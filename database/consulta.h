@@ -21,9 +21,6 @@ public:
     // Streams the current record's whole value in fixed-size chunks; returns the bytes passed.
     // A null value passes nothing. Exceptions thrown by sumidero go through unchanged.
     virtual qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const = 0;
-    // Writes the whole value into a file beside ruta, then puts it in place; nothing is left
-    // behind on failure. Throws "Cannot create file <ruta>" or the driver's text.
-    virtual void saveToFile(const QString &ruta) const = 0;
 };
 
 // The query "tcConsulta": a forward-only result set over an open BaseDatos.
@@ -41,7 +38,8 @@ public:
     Consulta &operator=(const Consulta &) = delete;
 
     // Runs textoSql + one line break. Throws "tcConsulta: No value for parameter '<p>'",
-    // "Error creating cursor handle" or the driver's text.
+    // "Error creating cursor handle", the engine's refusal of a text it cannot keep
+    // read-only, or the engine's own error text.
     void abrir(BaseDatos &bd, const QString &textoSql);
     void cerrar();
 
@@ -67,7 +65,6 @@ public:
     ModeloResultado *modelo() const;
 
 private:
-    friend class ModeloResultado;
     friend class CampoResultado;
     struct Datos;
     std::unique_ptr<Datos> d;

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool ordenForzado = false;
-
 // The first SQLGetData of a column answered SQL_NO_DATA: its data was taken already.
 struct ColumnaAgotada {};
 
@@ -17,16 +15,6 @@ struct ColumnaAgotada {};
 }
 
 } // namespace
-
-void forzarLecturaEnOrden(bool forzar)
-{
-    ordenForzado = forzar;
-}
-
-bool lecturaEnOrdenForzada()
-{
-    return ordenForzado;
-}
 
 LectorFilas::LectorFilas(ConexionOdbc &conexion_, QString sentencia_, bool cualquierOrden_)
     : sentencia(std::move(sentencia_)), stmt(conexion_),
@@ -134,7 +122,7 @@ void LectorFilas::tocar(int columna, Estado estado)
 std::optional<QString> LectorFilas::leerTextoAqui(int columna)
 {
     tocar(columna, Estado::consumida);
-    std::vector<SQLWCHAR> buffer(4096);
+    std::vector<SQLWCHAR> &buffer = textoParcial;
     const qsizetype capacidad = qsizetype(buffer.size()) - 1;  // one unit goes to the NUL
     QString texto;
     for (bool primera = true;; primera = false) {
@@ -210,13 +198,12 @@ std::optional<QString> LectorFilas::leerTexto(qint64 fila, int columna)
     }
 }
 
-LecturaBinaria LectorFilas::leerBinario(qint64 fila, int columna,
-                                        const std::function<void(const char *, qint64)> &sumidero)
+LecturaBinaria LectorFilas::leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero)
 {
     for (int intento = 0;; ++intento) {
         colocarExistente(fila, columna);
         tocar(columna, Estado::consumida);
-        std::vector<char> buffer(static_cast<size_t>(tamanoTrozoLob));
+        std::vector<char> &buffer = trozo;
         LecturaBinaria lectura;
         qint64 informado = -1;
         bool agotada = false;

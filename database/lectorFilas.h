@@ -1,5 +1,6 @@
 #pragma once
 
+#include "motor.h"
 #include "odbc.h"
 
 #include <QList>
@@ -7,25 +8,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-// One row as the grid and the current record keep it: the text of every column that is not
-// a large object, and whether each column is null. Large-object contents are never held.
-struct FilaLeida {
-    QList<QString> valores;
-    QList<bool> nulos;
-};
-
-struct LecturaBinaria {
-    bool nulo = false;
-    qint64 bytes = 0;
-};
-
-// For tests: behave as with a driver that lacks SQL_GD_ANY_ORDER.
-void forzarLecturaEnOrden(bool forzar);
-bool lecturaEnOrdenForzada();
-
-// Size of the pieces in which large objects are read.
-inline constexpr qint64 tamanoTrozoLob = 64 * 1024;
 
 // The query text executed on a forward-only cursor, addressed by row number (from 0).
 // A row that lies behind the cursor is reached by executing the statement again and
@@ -56,8 +38,8 @@ public:
     // A column's whole value as text; nullopt when null. The row must exist.
     std::optional<QString> leerTexto(qint64 fila, int columna);
     // A column's whole value as bytes, in pieces of tamanoTrozoLob. The row must exist.
-    LecturaBinaria leerBinario(qint64 fila, int columna,
-                               const std::function<void(const char *, qint64)> &sumidero);
+    LecturaBinaria leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero);
+    qint64 posicion() const { return filaCursor; }
 
 private:
     enum class Estado { libre, sondeada, consumida };
@@ -71,6 +53,9 @@ private:
     std::optional<qint64> totalFilas;
     int ultimaColumna = -1;
     std::vector<Estado> estados;
+    // Reused from one read to the next.
+    std::vector<char> trozo = std::vector<char>(size_t(tamanoTrozoLob));
+    std::vector<SQLWCHAR> textoParcial = std::vector<SQLWCHAR>(4096);
 
     void ejecutar();
     bool avanzarHasta(qint64 fila);

@@ -2,10 +2,37 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <exception>
 
-ModeloResultado::ModeloResultado(Consulta *consulta_, QObject *padre)
-    : QAbstractTableModel(padre), consulta(consulta_)
+ModeloResultado::ModeloResultado(OrigenFilas *origen_, QObject *padre)
+    : QAbstractTableModel(padre), origen(origen_)
 {
+}
+
+bool ModeloResultado::canFetchMore(const QModelIndex &padre) const
+{
+    return !padre.isValid() && !lecturaFallida && !ocupado && origen->puedeLeerDesde(fin());
+}
+
+void ModeloResultado::fetchMore(const QModelIndex &padre)
+{
+    if (!canFetchMore(padre))
+        return;
+    std::vector<FilaLeida> nuevas;
+    try {
+        QScopedValueRollback<bool> leyendo(ocupado, true);
+        nuevas = origen->leerDesde(fin(), filasPorLectura);
+    } catch (const std::exception &error) {
+        lecturaFallida = true;
+        emit errorLectura(QString::fromUtf8(error.what()));
+        return;
+    }
+    anadir(std::move(nuevas));
+}
+
+void ModeloResultado::establecerRegistroActual(int fila)
+{
+    origen->irARegistro(fila);
 }
 
 int ModeloResultado::rowCount(const QModelIndex &padre) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lectorFilas.h"
+#include "motor.h"
 #include "tiposCampo.h"
 
 #include <QAbstractTableModel>
@@ -8,7 +8,17 @@
 #include <deque>
 #include <vector>
 
-class Consulta;
+// Where the grid's rows come from: the result set that owns the model.
+class OrigenFilas {
+public:
+    virtual ~OrigenFilas() = default;
+    // Whether rows beyond registro may exist and may be read now.
+    virtual bool puedeLeerDesde(qint64 registro) const = 0;
+    // Up to cuantas rows from registro on; fewer at the end of the result.
+    virtual std::vector<FilaLeida> leerDesde(qint64 registro, int cuantas) = 0;
+    // The grid's current row changed.
+    virtual void irARegistro(int fila) = 0;
+};
 
 // The result grid's rows: read lazily from the forward-only cursor (canFetchMore /
 // fetchMore), never rewriting the query and never holding a large object's contents.
@@ -18,7 +28,7 @@ class Consulta;
 class ModeloResultado : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit ModeloResultado(Consulta *consulta, QObject *padre = nullptr);
+    explicit ModeloResultado(OrigenFilas *origen, QObject *padre = nullptr);
 
     int rowCount(const QModelIndex &padre = QModelIndex()) const override;
     int columnCount(const QModelIndex &padre = QModelIndex()) const override;
@@ -33,8 +43,19 @@ public:
     int filaActual() const { return actual; }
     // Record number (from 0) of row 0.
     qint64 primerRegistro() const { return primera; }
+    // Record number after the last row held.
+    qint64 fin() const { return primera + qint64(filas.size()); }
+    bool contiene(qint64 registro) const { return registro >= primera && registro < fin(); }
+    const FilaLeida &filaDeRegistro(qint64 registro) const { return filas[size_t(registro - primera)]; }
     // The grid's current row changed.
     void establecerRegistroActual(int fila);
+
+    // What the result set does to the rows held.
+    void reiniciar(const QStringList &nombresColumnas, const std::vector<TipoCampo> &tiposColumnas,
+                   qint64 primerRegistro, std::deque<FilaLeida> nuevas);
+    void anadir(std::vector<FilaLeida> nuevas);
+    void vaciar();
+    void marcarActual(int fila, bool avisar);
 
     static constexpr int filasPorLectura = 100;
 
@@ -45,9 +66,7 @@ signals:
     void errorLectura(const QString &mensaje);
 
 private:
-    friend class Consulta;
-
-    Consulta *consulta;
+    OrigenFilas *origen;
     QStringList nombres;
     std::vector<TipoCampo> tipos;
     qint64 primera = 0;
@@ -57,12 +76,4 @@ private:
     // While rows are read or the model changes, a view reacting to a signal must not make
     // it read again.
     bool ocupado = false;
-
-    qint64 fin() const { return primera + qint64(filas.size()); }
-    bool contiene(qint64 registro) const { return registro >= primera && registro < fin(); }
-    void reiniciar(const QStringList &nombresColumnas, const std::vector<TipoCampo> &tiposColumnas,
-                   qint64 primerRegistro, std::deque<FilaLeida> nuevas);
-    void anadir(std::vector<FilaLeida> nuevas);
-    void vaciar();
-    void marcarActual(int fila, bool avisar);
 };

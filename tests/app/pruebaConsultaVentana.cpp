@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include "comun/motoresPrueba.h"
+
 #include <QtTest>
 #include <memory>
 
@@ -193,11 +195,7 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(carpetaOdbc.isValid());
         const QString c = carpetaOdbc.path();
-        const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
-        escribirTexto(c + "/odbcinst.ini",
-                      QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                                     "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                          .arg(drivers));
+        escribirTexto(c + "/odbcinst.ini", QString::fromUtf8(driversOdbc()));
         QString ini = QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2/ventana.db\n\n").arg(dsnSqlite, c);
         if (hayPostgres()) {
             ini += QStringLiteral("[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"

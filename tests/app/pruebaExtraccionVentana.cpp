@@ -32,8 +32,6 @@
 
 namespace {
 
-enum class Motor { sqlite, postgres };
-
 // Also notes, at each error box, whether the window was back to normal.
 class DialogosVentana : public DialogosFalsos {
 public:
@@ -87,7 +85,7 @@ void configurarOdbc()
                             qEnvironmentVariable("TOLVENIR_PG_BASE"),
                             qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
     }
-    escribirFicherosOdbc(driversDebian(), fuentes.toUtf8());
+    escribirFicherosOdbc(driversOdbc(), fuentes.toUtf8());
 }
 
 // A click as the window system would deliver it later, from the event queue.
@@ -195,16 +193,16 @@ private slots:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         QString error;
-        if (motor_ == Motor::sqlite) {
+        COMPROBAR_MOTOR(motor_);
+        if (motor_.base == Base::sqlite) {
             tabla_ = "docs";
             QVERIFY2(ejecutarEnSqlite(carpetaOdbc()->path() + "/ventana.db",
-                                      sqlDeRegistros(false, tabla_, registros()), error),
+                                      sqlDeRegistros(Base::sqlite, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {"u", "", "tolvenir_ventana_sqlite", "ventana", "1000000"};
         } else {
-            OMITIR_SIN_POSTGRES();
             tabla_ = "ventana_extraccion_docs";
-            QVERIFY2(ejecutarEnPostgres(sqlDeRegistros(true, tabla_, registros()), error),
+            QVERIFY2(ejecutarEnPostgres(sqlDeRegistros(Base::postgres, tabla_, registros()), error),
                      qPrintable(error));
             parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
                            qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_ventana_pg",
@@ -565,13 +563,10 @@ int main(int argc, char **argv)
 {
     QApplication aplicacion(argc, argv);
     configurarOdbc();
+    // The window on each database through the engine its data source gets.
     int fallos = 0;
-    {
-        PruebaExtraccionVentana prueba(Motor::sqlite);
-        fallos += QTest::qExec(&prueba, argc, argv);
-    }
-    {
-        PruebaExtraccionVentana prueba(Motor::postgres);
+    for (const Motor motor : {Motor{Base::sqlite, false}, Motor{Base::postgres, false}}) {
+        PruebaExtraccionVentana prueba(motor);
         fallos += QTest::qExec(&prueba, argc, argv);
     }
     return fallos;

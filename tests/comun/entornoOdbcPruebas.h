@@ -1,9 +1,11 @@
 #pragma once
 
 // ODBC drivers and data sources in files of a test's own, and tables of documents loaded
-// through the sqlite3 and psql command-line tools (so the code under test does not prepare
-// its own data). PostgreSQL is there when the environment names a server:
-// TOLVENIR_PG_PUERTO, _BASE, _USUARIO, _CONTRASENA.
+// through the sqlite3, psql and mariadb command-line tools (so the code under test does not
+// prepare its own data). The servers are there when the environment names them
+// (comun/motoresPrueba.h).
+
+#include "comun/motoresPrueba.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,28 +17,11 @@
 #include <QtTest>
 #include <optional>
 
-// Skips a PostgreSQL run without a server, unless TOLVENIR_EXIGIR_PG asks for a failure.
-#define OMITIR_SIN_POSTGRES()                                                           \
-    do {                                                                                \
-        if (!qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {                         \
-            if (qEnvironmentVariableIntValue("TOLVENIR_EXIGIR_PG"))                     \
-                QFAIL("TOLVENIR_EXIGIR_PG is set but TOLVENIR_PG_PUERTO is not");       \
-            QSKIP("no PostgreSQL server in this environment");                          \
-        }                                                                               \
-    } while (false)
-
 // The folder of the odbcinst.ini and odbc.ini files, for the whole process.
 inline QTemporaryDir *carpetaOdbc()
 {
     static QTemporaryDir carpeta;
     return &carpeta;
-}
-
-// The drivers where Debian installs them.
-inline QByteArray driversDebian()
-{
-    return QByteArrayLiteral("[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
-                             "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n");
 }
 
 // Writes the drivers and data sources into carpetaOdbc() and points ODBCSYSINI and ODBCINI
@@ -80,6 +65,20 @@ inline bool ejecutarEnSqlite(const QString &base, const QString &sql, QString &e
     return ejecutarPrograma("sqlite3", {base}, sql, QProcessEnvironment::systemEnvironment(), error);
 }
 
+// Runs the script in the test environment's MariaDB database, stopping at the first error.
+// Backslashes are plain characters in its literals, as in the other databases.
+inline bool ejecutarEnMariadb(const QString &sql, QString &error)
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("MYSQL_PWD", contrasenaServidor(Base::mariadb));
+    return ejecutarPrograma("mariadb",
+                            {"-h", "127.0.0.1", "-P", qEnvironmentVariable("TOLVENIR_MY_PUERTO"), "-u",
+                             usuarioServidor(Base::mariadb), "--default-character-set=utf8mb4",
+                             qEnvironmentVariable("TOLVENIR_MY_BASE")},
+                            "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n" + sql,
+                            entorno, error);
+}
+
 // Runs the script in the test environment's PostgreSQL database, stopping at the first error.
 inline bool ejecutarEnPostgres(const QString &sql, QString &error)
 {
@@ -107,23 +106,36 @@ inline QString literalSql(const QString &texto)
 }
 
 // The script that creates tabla (grupo, orden, nombre, doc) holding registros.
-inline QString sqlDeRegistros(bool postgres, const QString &tabla,
-                              const QList<RegistroDocumento> &registros)
+inline QString sqlDeRegistros(Base base, const QString &tabla, const QList<RegistroDocumento> &registros)
 {
     QString sql;
-    if (!postgres)
+    if (base == Base::sqlite)
         sql += "CREATE TABLE " + tabla + " (grupo TEXT, orden INTEGER, nombre TEXT, doc BLOB);\n";
     else
-        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla
-               + " (grupo text, orden integer, nombre text, doc bytea);\n";
+        sql += "DROP TABLE IF EXISTS " + tabla + ";\nCREATE TABLE " + tabla + " (grupo text, orden integer, nombre text, doc "
+               + (base == Base::postgres ? "bytea" : "longblob") + ");\n";
     for (const RegistroDocumento &r : registros) {
         QString doc = QStringLiteral("NULL");
         if (r.documento) {
             const QString hex = QString::fromLatin1(r.documento->toHex());
-            doc = postgres ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
+            doc = base == Base::postgres ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
         }
         sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5);\n")
                    .arg(tabla, literalSql(r.grupo), QString::number(r.orden), literalSql(r.nombre), doc);
     }
     return sql;
+}
+
+// Runs the script in the base's database (a new SQLite file at ficheroSqlite).
+inline bool ejecutarEnBase(Base base, const QString &ficheroSqlite, const QString &sql, QString &error)
+{
+    switch (base) {
+    case Base::sqlite:
+        return ejecutarEnSqlite(ficheroSqlite, sql, error);
+    case Base::postgres:
+        return ejecutarEnPostgres(sql, error);
+    case Base::mariadb:
+        break;
+    }
+    return ejecutarEnMariadb(sql, error);
 }

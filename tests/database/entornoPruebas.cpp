@@ -35,22 +35,20 @@ QString carpetaPruebas()
     return carpeta().path();
 }
 
-bool hayPostgres()
+QString dsnDe(const Motor &motor)
 {
-    return qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
-}
-
-QString nombreMotor(Motor motor)
-{
-    return motor == Motor::sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
-}
-
-QString dsnDe(Motor motor)
-{
-    if (motor == Motor::sqlite)
+    switch (motor.base) {
+    case Base::sqlite:
         return QStringLiteral("bdp_sqlite");
-    const QString dsn = qEnvironmentVariable("TOLVENIR_PG_DSN");
-    return dsn.isEmpty() ? QStringLiteral("tolvenir_pg") : dsn;
+    case Base::postgres: {
+        const QString dsn = qEnvironmentVariable("TOLVENIR_PG_DSN");
+        return dsn.isEmpty() ? QStringLiteral("tolvenir_pg") : dsn;
+    }
+    case Base::mariadb:
+        break;
+    }
+    const QString dsn = qEnvironmentVariable("TOLVENIR_MY_DSN");
+    return dsn.isEmpty() ? QStringLiteral("tolvenir_my") : dsn;
 }
 
 QString contrasenaPostgres()
@@ -65,54 +63,51 @@ void prepararEntornoOdbc()
     qputenv("LC_ALL", "C");
     std::setlocale(LC_ALL, "C");
     const QString c = carpetaPruebas();
-    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
-    escribirTexto(c + "/odbcinst.ini",
-                  QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                                 "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                      .arg(drivers));
+    escribirTexto(c + "/odbcinst.ini", QString::fromUtf8(driversOdbc()));
     QString ini = QStringLiteral("[bdp_sqlite]\nDriver=SQLite3\nDatabase=%1/pruebas.db\n\n"
                                  "[bdp_sqlite_otra]\nDriver=SQLite3\nDatabase=%1/otra.db\n\n"
                                  "[bdp_sqlite_uid]\nDriver=SQLite3\nDatabase=%1/pruebas.db\nUID=alguien\n\n"
                                  "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n"
                                  "[bdp_sqlite_falta]\nDriver=SQLite3\nDatabase=%1/falta.db\n\n")
                       .arg(c);
-    if (hayPostgres()) {
-        const QString seccion = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\n"
-                                               "Port=%1\nDatabase=%2\n")
-                                    .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                                         qEnvironmentVariable("TOLVENIR_PG_BASE"));
+    if (hayServidor(Base::postgres)) {
+        const QString seccion = seccionServidor(Base::postgres);
         ini += QStringLiteral("[%1]\n%2Username=%3\n\n")
-                   .arg(dsnDe(Motor::postgres), seccion, qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
-        ini += QStringLiteral("[bdp_pg_uid]\n%1UID=%2\n\n")
-                   .arg(seccion, qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
+                   .arg(dsnDe({Base::postgres, false}), seccion, usuarioServidor(Base::postgres));
+        ini += QStringLiteral("[bdp_pg_uid]\n%1UID=%2\n\n").arg(seccion, usuarioServidor(Base::postgres));
+    }
+    if (hayServidor(Base::mariadb)) {
+        ini += QStringLiteral("[%1]\n%2User=%3\n\n")
+                   .arg(dsnDe({Base::mariadb, true}), seccionServidor(Base::mariadb),
+                        usuarioServidor(Base::mariadb));
     }
     escribirTexto(c + "/odbc.ini", ini);
     qputenv("ODBCSYSINI", QFile::encodeName(c));
     qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
 }
 
-ParametrosConexion parametrosDe(Motor motor)
+ParametrosConexion parametrosDe(const Motor &motor)
 {
     ParametrosConexion p;
     p.odbc = dsnDe(motor);
     p.nombreBd = QStringLiteral("pruebas");
     p.blobSize = QStringLiteral("0");
-    if (motor == Motor::postgres) {
-        p.usuario = qEnvironmentVariable("TOLVENIR_PG_USUARIO");
-        p.contrasena = contrasenaPostgres();
-    } else {
+    if (motor.base == Base::sqlite) {
         p.usuario = QStringLiteral("nadie");
+    } else {
+        p.usuario = usuarioServidor(motor.base);
+        p.contrasena = contrasenaServidor(motor.base);
     }
     return p;
 }
 
-std::unique_ptr<ConexionOdbc> conexionEscritura(Motor motor)
+std::unique_ptr<ConexionOdbc> conexionEscritura(const Motor &motor)
 {
     auto c = std::make_unique<ConexionOdbc>();
-    if (motor == Motor::sqlite)
+    if (motor.base == Base::sqlite)
         c->conectarCadena(QStringLiteral("DSN=bdp_sqlite"));
     else
-        c->conectar(dsnDe(motor), qEnvironmentVariable("TOLVENIR_PG_USUARIO"), contrasenaPostgres());
+        c->conectar(dsnDe(motor), usuarioServidor(motor.base), contrasenaServidor(motor.base));
     return c;
 }
 

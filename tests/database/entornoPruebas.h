@@ -1,10 +1,10 @@
 #pragma once
 
 // ODBC data sources of the database tests, in files of their own: SQLite always, and
-// PostgreSQL when the environment names a server (TOLVENIR_PG_PUERTO, _BASE, _USUARIO,
-// _CONTRASENA; the data source is called $TOLVENIR_PG_DSN, "tolvenir_pg" by default).
+// PostgreSQL and MariaDB when the environment names their servers (comun/motoresPrueba.h).
 
 #include "baseDatos.h"
+#include "comun/motoresPrueba.h"
 #include "odbc.h"
 
 #include <QByteArray>
@@ -12,33 +12,18 @@
 #include <memory>
 #include <optional>
 
-enum class Motor { sqlite, postgres };
-
 // Writes odbcinst.ini and odbc.ini into a temporary folder and points ODBCSYSINI and
 // ODBCINI there; switches the process to the "C" locale. Call before the first ODBC call.
 void prepararEntornoOdbc();
 QString carpetaPruebas();
 
-bool hayPostgres();
-// In initTestCase: skips the PostgreSQL run when there is no server, unless
-// TOLVENIR_EXIGIR_PG=1 asks for a failure instead.
-#define COMPROBAR_MOTOR(motor)                                                              \
-    do {                                                                                    \
-        if ((motor) == Motor::postgres && !hayPostgres()) {                                 \
-            if (qEnvironmentVariable("TOLVENIR_EXIGIR_PG") == QLatin1String("1"))           \
-                QFAIL("PostgreSQL required (TOLVENIR_EXIGIR_PG=1) but TOLVENIR_PG_* unset"); \
-            QSKIP("no PostgreSQL server in this environment");                              \
-        }                                                                                   \
-    } while (false)
-
-QString nombreMotor(Motor motor);
-QString dsnDe(Motor motor);
+QString dsnDe(const Motor &motor);
 // The five boxes for a data source, user and password filled in.
-ParametrosConexion parametrosDe(Motor motor);
+ParametrosConexion parametrosDe(const Motor &motor);
 QString contrasenaPostgres();
 
 // A connection without any read-only guard, for preparing the data.
-std::unique_ptr<ConexionOdbc> conexionEscritura(Motor motor);
+std::unique_ptr<ConexionOdbc> conexionEscritura(const Motor &motor);
 // Runs one statement binding the values as parameters (nullopt binds NULL), as binary
 // (SQL_C_BINARY) or as text (SQL_C_WCHAR).
 void ejecutarConBinario(ConexionOdbc &conexion, const QString &sql,
@@ -90,10 +75,8 @@ int ejecutarPorMotor(int argc, char **argv)
     });
     QCoreApplication aplicacion(argc, argv);
     prepararEntornoOdbc();
-    int fallos = 0;
-    for (Motor motor : {Motor::sqlite, Motor::postgres}) {
+    return porCadaMotor([&](const Motor &motor) {
         Prueba prueba(motor);
-        fallos += QTest::qExec(&prueba, argc, argv);
-    }
-    return fallos;
+        return QTest::qExec(&prueba, argc, argv);
+    });
 }

@@ -48,7 +48,7 @@ private slots:
     {
         COMPROBAR_MOTOR(motor_);
         auto c = escritura();
-        if (motor_ == Motor::postgres) {
+        if (motor_.base == Base::postgres) {
             c->ejecutar("DROP TABLE IF EXISTS bdp_conexion");
             // A role whose password holds every character a connection string could split on.
             c->ejecutar("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
@@ -61,11 +61,11 @@ private slots:
         c->ejecutar("CREATE TABLE bdp_conexion (id integer, nombre varchar(20))");
         c->ejecutar("INSERT INTO bdp_conexion VALUES (1, 'uno')");
         c->ejecutar("INSERT INTO bdp_conexion VALUES (2, 'dos')");
-        if (motor_ == Motor::postgres)
+        if (motor_.base == Base::postgres)
             c->ejecutar("GRANT SELECT ON bdp_conexion TO bdp_raro");
 
         // A second SQLite database holding a table of the same name with other rows.
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             ConexionOdbc otra;
             otra.conectarCadena("DSN=bdp_sqlite_otra");
             otra.ejecutar("DROP TABLE IF EXISTS bdp_conexion");
@@ -123,7 +123,7 @@ private slots:
     // Read-only: a data source whose file is missing is not created empty.
     void ficheroInexistente()
     {
-        if (motor_ == Motor::postgres)
+        if (motor_.base == Base::postgres)
             QSKIP("a file database only");
         BaseDatos bd;
         ParametrosConexion p = parametrosDe(motor_);
@@ -135,7 +135,7 @@ private slots:
 
     void contrasenaErronea()
     {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file takes no password");
         BaseDatos bd;
         ParametrosConexion p = parametrosDe(motor_);
@@ -152,7 +152,7 @@ private slots:
         BaseDatos bd;
         Consulta consulta;
         ParametrosConexion p = parametrosDe(motor_);
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             const QString otra = carpetaPruebas() + "/otra.db";
             p.contrasena = "x};Database=" + otra + ";{";
             p.usuario = "u;Database=" + otra;
@@ -189,12 +189,12 @@ private slots:
         p.usuario.clear();
         p.contrasena = "ignorada";
         SolicitudFalsa login;
-        if (motor_ == Motor::postgres)
+        if (motor_.base == Base::postgres)
             login.respuesta = DatosLogin{qEnvironmentVariable("TOLVENIR_PG_USUARIO"), contrasenaPostgres()};
         bd.conectar(p, login.funcion());
         QVERIFY(bd.abierta());
         QVERIFY(bd.loginPrompt());
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             // A file database never asks.
             QVERIFY(login.llamadas.isEmpty());
             return;
@@ -207,7 +207,7 @@ private slots:
 
     void cancelarLogin()
     {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file never asks for a login");
         BaseDatos bd;
         Consulta consulta;
@@ -255,7 +255,7 @@ private slots:
 
     void usuarioConfiguradoDelDsn()
     {
-        if (motor_ == Motor::postgres)
+        if (motor_.base == Base::postgres)
             QSKIP("reads the configuration only");
         QFETCH(QString, dsn);
         QFETCH(QString, usuario);
@@ -293,7 +293,7 @@ private slots:
         QTest::newRow("UPDATE") << QStringList{"UPDATE bdp_conexion SET nombre = 'x'"};
         QTest::newRow("INSERT") << QStringList{"INSERT INTO bdp_conexion VALUES (3, 'tres')"};
         QTest::newRow("DROP") << QStringList{"DROP TABLE bdp_conexion"};
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             QTest::newRow("guarda quitada") << QStringList{"PRAGMA query_only = 0",
                                                            "DELETE FROM bdp_conexion"};
         } else {

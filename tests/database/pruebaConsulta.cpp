@@ -3,7 +3,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
-#include "lectorFilas.h"
+#include "motorOdbc.h"
 #include "modeloResultado.h"
 
 #include <QSignalSpy>
@@ -65,7 +65,7 @@ private slots:
         COMPROBAR_MOTOR(motor_);
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_consulta");
-        c->ejecutar(motor_ == Motor::sqlite
+        c->ejecutar(motor_.base == Base::sqlite
                         ? "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc blob, nota text)"
                         : "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc bytea, nota text)");
         c->fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
@@ -80,7 +80,6 @@ private slots:
         bd_.conectar(parametrosDe(motor_), {});
     }
 
-    void cleanup() { forzarLecturaEnOrden(false); }
 
     void marcadoresDeParametro_data()
     {
@@ -96,7 +95,7 @@ private slots:
         QTest::newRow("entre comillas dobles") << "SELECT 1 AS \"x:y\"" << "<no x>";
         QTest::newRow("dos puntos entre comillas") << "SELECT 'a::b' AS x" << "a::b";
         QTest::newRow("dos puntos solos") << "SELECT 'a' AS x -- nota: b" << "a";
-        if (motor_ == Motor::postgres) {
+        if (motor_.base == Base::postgres) {
             // Two colons stand for one: a cast needs four.
             QTest::newRow("cast escrito con cuatro") << "SELECT 5::::int4 AS x" << "5";
             QTest::newRow("comillas invertidas") << "SELECT 1 AS x WHERE '`' = '`'" << "1";
@@ -126,7 +125,7 @@ private slots:
 
     void castConDosPuntosLlegaComoUno()
     {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("SQLite has no :: cast");
         Consulta consulta;
         // "5::int4" reaches the server as "5:int4".
@@ -137,7 +136,7 @@ private slots:
     void sinConjuntoDeResultados_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::newRow("orden") << (motor_ == Motor::sqlite ? "PRAGMA foreign_keys = ON"
+        QTest::newRow("orden") << (motor_.base == Base::sqlite ? "PRAGMA foreign_keys = ON"
                                                           : "SET search_path TO public");
         // Both drivers take an empty statement without complaint and return no result set.
         QTest::newRow("texto vacío") << "";
@@ -206,7 +205,7 @@ private slots:
         fila("char(5)", "String", false);
         fila("varchar(20)", "String", false);
         fila("text", "Memo", true);
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             fila("double", "Float", false);
             fila("boolean", "Boolean", false);
             fila("clob", "Memo", true);
@@ -233,7 +232,7 @@ private slots:
         QFETCH(QString, tipo);
         QFETCH(bool, lob);
         auto c = conexionEscritura(motor_);
-        if (motor_ == Motor::postgres && tipoDeclarado == "lo")
+        if (motor_.base == Base::postgres && tipoDeclarado == "lo")
             c->ejecutar("CREATE EXTENSION IF NOT EXISTS lo");
         c->ejecutar("DROP TABLE IF EXISTS bdp_tipos");
         c->ejecutar("CREATE TABLE bdp_tipos (c " + tipoDeclarado + ")");
@@ -340,19 +339,15 @@ private slots:
 
     void recorridoCompleto_data()
     {
-        QTest::addColumn<bool>("enOrden");
         QTest::addColumn<QString>("columnas");
-        QTest::newRow("cualquier orden") << false << "doc, nombre, nota, id";
-        QTest::newRow("en orden, documento primero") << true << "doc, nombre, nota, id";
-        QTest::newRow("en orden, documento último") << true << "id, nota, nombre, doc";
+        QTest::newRow("documento primero") << "doc, nombre, nota, id";
+        QTest::newRow("documento último") << "id, nota, nombre, doc";
     }
 
     // As the batch extraction walks: the file name first, then the document.
     void recorridoCompleto()
     {
-        QFETCH(bool, enOrden);
         QFETCH(QString, columnas);
-        forzarLecturaEnOrden(enOrden);
         Consulta consulta;
         consulta.abrir(bd_, todas(columnas));
         consulta.disableControls();
@@ -368,6 +363,36 @@ private slots:
         }
         consulta.enableControls();
         QCOMPARE(id, numeroFilas);
+    }
+
+    void lecturaEnOrden_data() { recorridoCompleto_data(); }
+
+    // A driver without SQL_GD_ANY_ORDER: each document comes from a statement of its own,
+    // so the row's other columns stay readable after it.
+    void lecturaEnOrden()
+    {
+        QFETCH(QString, columnas);
+        if (!motor_.odbc)
+            QSKIP("an ODBC driver's rule");
+        auto conexion = conexionEscritura(motor_);
+        CursorOdbc cursor(*conexion, todas(columnas), CapacidadesOdbc{false, true});
+        int doc = -1, nombre = -1;
+        for (int c = 0; c < int(cursor.columnas().size()); ++c) {
+            if (cursor.columnas()[size_t(c)].nombre == "doc")
+                doc = c;
+            if (cursor.columnas()[size_t(c)].nombre == "nombre")
+                nombre = c;
+        }
+        for (int id = 1; id <= numeroFilas; id += 7) {
+            QVERIFY(cursor.leerFila(id - 1));
+            QByteArray bytes;
+            const LecturaBinaria leida = cursor.leerBinario(id - 1, doc, [&](const char *datos, qint64 n) {
+                bytes.append(datos, n);
+            });
+            QCOMPARE(leida.nulo, !documentoDe(id).has_value());
+            QCOMPARE(bytes, documentoDe(id).value_or(QByteArray()));
+            QCOMPARE(cursor.leerTexto(id - 1, nombre).value_or(QString()), nombreDe(id));
+        }
     }
 
     void ejecutarOtraVez()

@@ -1,9 +1,9 @@
-// Documents written byte for byte through SaveToFile, in fixed chunks, with memory flat.
+// Documents read byte for byte, in fixed chunks, with memory flat.
 
 #include "baseDatos.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
-#include "lectorFilas.h"
+#include "motor.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -81,6 +81,13 @@ QByteArray piezaGrande(int i)
     return QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Md5).repeated(32768);
 }
 
+QByteArray bytesDe(const Campo &campo)
+{
+    QByteArray bytes;
+    campo.leerDocumento([&](const char *datos, qint64 n) { bytes.append(datos, n); });
+    return bytes;
+}
+
 } // namespace
 
 class PruebaDocumentos : public QObject {
@@ -121,7 +128,7 @@ private slots:
         COMPROBAR_MOTOR(motor_);
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_documentos");
-        c->ejecutar(motor_ == Motor::sqlite
+        c->ejecutar(motor_.base == Base::sqlite
                         ? "CREATE TABLE bdp_documentos (id integer, doc blob, texto clob)"
                         : "CREATE TABLE bdp_documentos (id integer, doc bytea, texto text)");
         for (const Caso &caso : casos) {
@@ -158,16 +165,14 @@ private slots:
         abrir(consulta, id, bd_);
         Campo &doc = consulta.fieldByName("doc");
         QCOMPARE(doc.isNull(), longitud < 0);
-        const QString ruta = carpeta_.filePath("doc.bin");
-        doc.saveToFile(ruta);
-        QCOMPARE(leerFichero(ruta), longitud < 0 ? QByteArray() : patron(longitud, id));
+        QCOMPARE(bytesDe(doc), longitud < 0 ? QByteArray() : patron(longitud, id));
 
-        // The chunks handed out are never bigger than one chunk.
+        // The chunks handed out are never bigger than one chunk, and a document can be read
+        // again.
         qint64 mayor = 0;
         const qint64 total = doc.leerDocumento([&](const char *, qint64 n) { mayor = std::max(mayor, n); });
         QCOMPARE(total, std::max<qint64>(longitud, 0));
         QVERIFY(mayor <= trozo);
-        QCOMPARE(entradas(), QStringList{"doc.bin"});
     }
 
     void textoByteAByte_data() { documentoByteAByte_data(); }
@@ -181,41 +186,15 @@ private slots:
         abrir(consulta, id, bd_);
         Campo &texto = consulta.fieldByName("texto");
         QCOMPARE(texto.tipo(), QStringLiteral("Memo"));
-        const QString ruta = carpeta_.filePath("texto.txt");
-        texto.saveToFile(ruta);
         const QString esperado = longitud < 0 ? QString() : textoDe(longitud);
-        QCOMPARE(leerFichero(ruta), esperado.toUtf8());
+        QCOMPARE(bytesDe(texto), esperado.toUtf8());
         QCOMPARE(texto.asString(), esperado);
     }
 
-    void ficheroQueNoSePuedeCrear_data()
+    // A read that fails half-way is an error, never a short document.
+    void lecturaFallidaEsUnError()
     {
-        QTest::addColumn<QString>("relativa");
-        QTest::newRow("bajo un fichero") << "fichero/doc.bin";
-        QTest::newRow("carpeta en su lugar") << "carpeta";
-    }
-
-    void ficheroQueNoSePuedeCrear()
-    {
-        QFETCH(QString, relativa);
-        QFile fichero(carpeta_.filePath("fichero"));
-        QVERIFY(fichero.open(QIODevice::WriteOnly));
-        fichero.close();
-        QVERIFY(QDir(carpeta_.path()).mkpath("carpeta/dentro"));
-        Consulta consulta;
-        abrir(consulta, 6, bd_);
-        const QString ruta = carpeta_.filePath(relativa);
-        QCOMPARE(mensajeDe([&] { consulta.fieldByName("doc").saveToFile(ruta); }),
-                 "Cannot create file " + ruta);
-        QCOMPARE(entradas(), QStringList({"carpeta", "fichero"}));
-        QVERIFY(QDir(carpeta_.filePath("carpeta/dentro")).exists());
-        QDir(carpeta_.filePath("carpeta")).removeRecursively();
-    }
-
-    // A read that fails leaves the old file as it was and nothing beside it.
-    void lecturaFallidaDejaElFicheroAnterior()
-    {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("the SQLite driver holds the row in memory: its reads cannot fail half-way");
         crearExtensionLo();
         auto c = conexionEscritura(motor_);
@@ -226,24 +205,17 @@ private slots:
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
         consulta.abrir(bd, "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo");
-        const QString ruta = carpeta_.filePath("doc.bin");
-        QFile viejo(ruta);
-        QVERIFY(viejo.open(QIODevice::WriteOnly));
-        viejo.write("contenido anterior");
-        viejo.close();
-        // The server goes away between showing the record and writing its document.
+        // The server goes away between showing the record and reading its document.
         c->ejecutar("SELECT pg_terminate_backend(" + consulta.fieldByName("pid").asString() + ")");
-        const QString error = mensajeDe([&] { consulta.fieldByName("doc").saveToFile(ruta); });
+        const QString error = mensajeDe([&] { bytesDe(consulta.fieldByName("doc")); });
         QVERIFY2(error != "<no error>", qPrintable(error));
-        QCOMPARE(leerFichero(ruta), QByteArray("contenido anterior"));
-        QCOMPARE(entradas(), QStringList{"doc.bin"});
         c->ejecutar("SELECT lo_unlink(doc) FROM bdp_lo");
     }
 
     // Several hundred MiB go through while the process's own memory stays flat.
     void documentoGrandeConMemoriaPlana()
     {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("the SQLite ODBC driver copies each fetched row whole into memory");
         crearExtensionLo();
         auto c = conexionEscritura(motor_);
@@ -264,7 +236,14 @@ private slots:
         if (!reiniciarPico())
             QSKIP("/proc/self/clear_refs cannot reset the peak");
         const qint64 antes = memoriaKb("VmHWM:");
-        consulta.fieldByName("doc").saveToFile(ruta);
+        {
+            QFile salida(ruta);
+            QVERIFY(salida.open(QIODevice::WriteOnly));
+            consulta.fieldByName("doc").leerDocumento([&](const char *datos, qint64 n) {
+                if (salida.write(datos, n) != n)
+                    throw std::runtime_error("write failed");
+            });
+        }
         const qint64 crecimiento = memoriaKb("VmHWM:") - antes;
         bd.cerrar();
         c->ejecutar("SELECT lo_unlink(doc) FROM bdp_grande");

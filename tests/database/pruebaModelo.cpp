@@ -52,7 +52,7 @@ private slots:
             "SELECT x, 'n' || x, CASE WHEN x %% 7 = 0 THEN NULL ELSE %1 END, "
             "CASE WHEN x %% 5 = 0 THEN NULL ELSE 'nota ' || x END, "
             "CASE WHEN x %% 3 = 0 THEN NULL ELSE x * 10 END FROM ");
-        if (motor_ == Motor::sqlite) {
+        if (motor_.base == Base::sqlite) {
             c->ejecutar("CREATE TABLE bdp_modelo (id integer, nombre varchar(20), doc blob, nota text, "
                         "cantidad integer)");
             c->ejecutar(QStringLiteral("INSERT INTO bdp_modelo WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL "
@@ -193,7 +193,7 @@ private slots:
 
     void refrescarMuestraLoConfirmado()
     {
-        if (motor_ == Motor::sqlite)
+        if (motor_.base == Base::sqlite)
             QSKIP("an open SQLite cursor keeps writers out until it is closed");
         Consulta consulta;
         abrir(consulta);

@@ -22,8 +22,6 @@
 
 namespace {
 
-enum class Motor { sqlite, postgres };
-
 using Registro = RegistroDocumento;
 
 QByteArray bytesGrandes()
@@ -79,22 +77,12 @@ const QList<Registro> &registros()
 void configurarOdbc()
 {
     const QString c = carpetaOdbc()->path();
-    // The drivers as the test environment registers them, or where Debian puts them.
-    QByteArray drivers;
-    QFile registrados(qEnvironmentVariable("ODBCSYSINI") + "/odbcinst.ini");
-    if (qEnvironmentVariableIsSet("ODBCSYSINI") && registrados.open(QIODevice::ReadOnly))
-        drivers = registrados.readAll();
-    else
-        drivers = driversDebian();
     QString fuentes = QStringLiteral("[tolvenir_lote_sqlite]\nDriver=SQLite3\nDatabase=%1/lote.db\n\n").arg(c);
-    if (qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO")) {
-        fuentes += QStringLiteral("[tolvenir_lote_pg]\nDriver=PostgreSQL Unicode\n"
-                                  "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n")
-                       .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
-                            qEnvironmentVariable("TOLVENIR_PG_BASE"),
-                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
-    }
-    escribirFicherosOdbc(drivers, fuentes.toUtf8());
+    if (hayServidor(Base::postgres))
+        fuentes += "[tolvenir_lote_pg]\n" + seccionServidor(Base::postgres) + "\n";
+    if (hayServidor(Base::mariadb))
+        fuentes += "[tolvenir_lote_my]\n" + seccionServidor(Base::mariadb) + "\n";
+    escribirFicherosOdbc(driversOdbc(), fuentes.toUtf8());
 }
 
 struct Ejecutado {
@@ -169,20 +157,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(temporal_.isValid());
+        COMPROBAR_MOTOR(motor_);
         QString error;
-        if (motor_ == Motor::sqlite) {
-            tabla_ = "docs";
-            QVERIFY2(ejecutarEnSqlite(carpetaOdbc()->path() + "/lote.db",
-                                      sqlDeRegistros(false, tabla_, registros()), error),
-                     qPrintable(error));
+        tabla_ = motor_.base == Base::sqlite ? "docs" : "lote_extraccion_docs";
+        QVERIFY2(ejecutarEnBase(motor_.base, carpetaOdbc()->path() + "/lote.db",
+                                sqlDeRegistros(motor_.base, tabla_, registros()), error),
+                 qPrintable(error));
+        if (motor_.base == Base::sqlite) {
             parametros_ = {"u", "", "tolvenir_lote_sqlite", "lote", "1000000"};
         } else {
-            OMITIR_SIN_POSTGRES();
-            tabla_ = "lote_extraccion_docs";
-            QVERIFY2(ejecutarEnPostgres(sqlDeRegistros(true, tabla_, registros()), error),
-                     qPrintable(error));
-            parametros_ = {qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
-                           qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"), "tolvenir_lote_pg",
+            parametros_ = {usuarioServidor(motor_.base), contrasenaServidor(motor_.base),
+                           motor_.base == Base::postgres ? "tolvenir_lote_pg" : "tolvenir_lote_my",
                            "lote", "1000000"};
         }
         bd_ = std::make_unique<BaseDatos>();
@@ -562,16 +547,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication aplicacion(argc, argv);
     configurarOdbc();
-    int fallos = 0;
-    {
-        PruebaExtraccion prueba(Motor::sqlite);
-        fallos += QTest::qExec(&prueba, argc, argv);
-    }
-    {
-        PruebaExtraccion prueba(Motor::postgres);
-        fallos += QTest::qExec(&prueba, argc, argv);
-    }
-    return fallos;
+    return porCadaMotor([&](const Motor &motor) {
+        PruebaExtraccion prueba(motor);
+        return QTest::qExec(&prueba, argc, argv);
+    });
 }
 
 #include "pruebaExtraccion.moc"

@@ -33,10 +33,6 @@ public:
         }
         return pasados;
     }
-    void saveToFile(const QString &) const override
-    {
-        qFatal("the file services stream the value themselves");
-    }
 
 private:
     QByteArray valor_;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "comun/motoresPrueba.h"
+
 namespace {
 
 struct Resultado {
@@ -26,15 +28,6 @@ QByteArray leer(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QString carpetaDrivers()
-{
-    const QStringList candidatas = QDir(QStringLiteral("/usr/lib")).entryList({"*-linux-gnu*"}, QDir::Dirs);
-    for (const QString &c : candidatas)
-        if (QFile::exists("/usr/lib/" + c + "/odbc/libsqlite3odbc.so"))
-            return "/usr/lib/" + c + "/odbc/";
-    return QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
 }
 
 bool hayPostgres()
@@ -118,10 +111,7 @@ private slots:
         QVERIFY(tmp_.isValid());
         odbc_ = tmp_.filePath("odbc");
         QDir().mkpath(odbc_);
-        escribir(odbc_ + "/odbcinst.ini",
-                 QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                                "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                     .arg(carpetaDrivers()).toUtf8());
+        escribir(odbc_ + "/odbcinst.ini", driversOdbc());
         QByteArray ini = "[tarea_sqlite]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(tmp_.filePath("docs.db")) + "\n\n";
         if (hayPostgres())
             ini += QStringLiteral("[tarea_pg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"

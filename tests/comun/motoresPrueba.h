@@ -1,0 +1,134 @@
+#pragma once
+
+// The engines every database test runs on: the same SQLite file and the same PostgreSQL
+// database through their own engines and through ODBC, and MariaDB through ODBC. A server
+// is there when the environment names it (TOLVENIR_PG_PUERTO …, TOLVENIR_MY_PUERTO …);
+// without one its runs are skipped, unless TOLVENIR_EXIGIR_PG / TOLVENIR_EXIGIR_MY ask for
+// a failure instead.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+enum class Base { sqlite, postgres, mariadb };
+
+struct Motor {
+    Base base;
+    bool odbc;  // through the ODBC engine although the data source has an engine of its own
+
+    QString nombre() const
+    {
+        const QString b = base == Base::sqlite ? QStringLiteral("sqlite")
+                          : base == Base::postgres ? QStringLiteral("postgres")
+                                                   : QStringLiteral("mariadb");
+        return odbc && base != Base::mariadb ? b + QStringLiteral("-odbc") : b;
+    }
+    bool operator==(const Motor &) const = default;
+};
+
+// TOLVENIR_MOTORES_PRUEBA=sqlite,postgres-odbc runs only those, for a quicker look.
+inline QList<Motor> motoresPrueba()
+{
+    const QList<Motor> todos{{Base::sqlite, false}, {Base::sqlite, true}, {Base::postgres, false},
+                             {Base::postgres, true}, {Base::mariadb, true}};
+    const QStringList elegidos =
+        qEnvironmentVariable("TOLVENIR_MOTORES_PRUEBA").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (elegidos.isEmpty())
+        return todos;
+    QList<Motor> motores;
+    for (const Motor &motor : todos) {
+        if (elegidos.contains(motor.nombre()))
+            motores << motor;
+    }
+    return motores;
+}
+
+inline bool hayServidor(Base base)
+{
+    if (base == Base::postgres)
+        return qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
+    if (base == Base::mariadb)
+        return qEnvironmentVariableIsSet("TOLVENIR_MY_PUERTO");
+    return true;
+}
+
+inline bool servidorExigido(Base base)
+{
+    const char *variable = base == Base::postgres ? "TOLVENIR_EXIGIR_PG" : "TOLVENIR_EXIGIR_MY";
+    return qEnvironmentVariable(variable) == QLatin1String("1");
+}
+
+// In initTestCase: skips a run whose server is missing, or fails when it is required.
+#define COMPROBAR_MOTOR(motor)                                                              \
+    do {                                                                                    \
+        if (!hayServidor((motor).base)) {                                                   \
+            if (servidorExigido((motor).base))                                              \
+                QFAIL("a required database server is not named in the environment");       \
+            QSKIP("no such database server in this environment");                          \
+        }                                                                                   \
+    } while (false)
+
+// The engine a connection made now gets: ODBC when asked, else the data source's own.
+inline void usarMotor(const Motor &motor)
+{
+    if (motor.odbc)
+        qputenv("TOLVENIR_MOTOR", "odbc");
+    else
+        qunsetenv("TOLVENIR_MOTOR");
+}
+
+// Runs f(motor) for every engine, each with its engine selected; returns the failures.
+template <typename Funcion>
+int porCadaMotor(Funcion f)
+{
+    int fallos = 0;
+    for (const Motor &motor : motoresPrueba()) {
+        usarMotor(motor);
+        fallos += f(motor);
+    }
+    qunsetenv("TOLVENIR_MOTOR");
+    return fallos;
+}
+
+// odbcinst.ini as scripts/odbc-drivers.sh writes it: the one place that finds the drivers.
+inline QByteArray driversOdbc()
+{
+    static const QByteArray drivers = [] {
+        QTemporaryDir carpeta;
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(TOLVENIR_SCRIPTS "/odbc-drivers.sh"), carpeta.path()});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("scripts/odbc-drivers.sh failed: %s", p.readAllStandardError().constData());
+        QFile f(carpeta.filePath(QStringLiteral("odbcinst.ini")));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("odbc-drivers.sh wrote no odbcinst.ini");
+        return f.readAll();
+    }();
+    return drivers;
+}
+
+// The odbc.ini section of the test servers' data sources (no user: each test names its own).
+inline QString seccionServidor(Base base)
+{
+    if (base == Base::postgres)
+        return QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\nDatabase=%2\n")
+            .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"), qEnvironmentVariable("TOLVENIR_PG_BASE"));
+    return QStringLiteral("Driver=MariaDB\nServer=127.0.0.1\nPort=%1\nDatabase=%2\n")
+        .arg(qEnvironmentVariable("TOLVENIR_MY_PUERTO"), qEnvironmentVariable("TOLVENIR_MY_BASE"));
+}
+
+inline QString usuarioServidor(Base base)
+{
+    return qEnvironmentVariable(base == Base::postgres ? "TOLVENIR_PG_USUARIO" : "TOLVENIR_MY_USUARIO");
+}
+
+inline QString contrasenaServidor(Base base)
+{
+    return qEnvironmentVariable(base == Base::postgres ? "TOLVENIR_PG_CONTRASENA"
+                                                       : "TOLVENIR_MY_CONTRASENA");
+}
