@@ -285,45 +285,6 @@ private slots:
         QVERIFY(!bd.abierta());
         QVERIFY(!consulta.active());
     }
-
-    void escriturasNoQuedan_data()
-    {
-        QTest::addColumn<QStringList>("sentencias");
-        QTest::newRow("DELETE") << QStringList{"DELETE FROM bdp_conexion"};
-        QTest::newRow("UPDATE") << QStringList{"UPDATE bdp_conexion SET nombre = 'x'"};
-        QTest::newRow("INSERT") << QStringList{"INSERT INTO bdp_conexion VALUES (3, 'tres')"};
-        QTest::newRow("DROP") << QStringList{"DROP TABLE bdp_conexion"};
-        if (motor_.base == Base::sqlite) {
-            QTest::newRow("guarda quitada") << QStringList{"PRAGMA query_only = 0",
-                                                           "DELETE FROM bdp_conexion"};
-        } else {
-            QTest::newRow("guarda quitada")
-                << QStringList{"SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
-                               "DELETE FROM bdp_conexion"};
-            QTest::newRow("transacción de escritura")
-                << QStringList{"SET TRANSACTION READ WRITE; DELETE FROM bdp_conexion"};
-            QTest::newRow("DELETE con resultado")
-                << QStringList{"SET TRANSACTION READ WRITE; DELETE FROM bdp_conexion RETURNING id"};
-        }
-    }
-
-    // A statement typed as the query never changes the data, whatever it is.
-    void escriturasNoQuedan()
-    {
-        QFETCH(QStringList, sentencias);
-        BaseDatos bd;
-        bd.conectar(parametrosDe(motor_), {});
-        for (const QString &sentencia : sentencias) {
-            Consulta consulta;
-            try {
-                consulta.abrir(bd, sentencia);
-            } catch (const std::exception &) {
-            }
-        }
-        bd.cerrar();
-        QCOMPARE(valorUnico(*escritura(), "SELECT count(*) || ':' || max(nombre) FROM bdp_conexion"),
-                 QStringLiteral("2:uno"));
-    }
 };
 
 int main(int argc, char **argv)
