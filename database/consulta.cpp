@@ -313,6 +313,13 @@ void Consulta::first()
 {
     d->comprobarActiva();
     // A result still on its first record is not run again.
+    if (d->cursor->posicion() <= 0 && d->actual == 0) {
+        d->bof = true;
+        d->eof = false;
+        if (d->controlesActivos())
+            d->sincronizarModelo(true);
+        return;
+    }
     if (d->cursor->posicion() > 0)
         d->cursor->reejecutar();
     d->cargarInicio(false);

@@ -104,6 +104,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         BaseDatos bd;
         bd.conectar(parametrosDe(ajustes), sinDialogoLogin);
         Consulta consulta;
+        // No grid to fill: the result is read once, record by record.
+        consulta.disableControls();
         consulta.abrir(bd, *textoSql);
 
         const OpcionesExtraccion opciones = opcionesDe(ajustes);
