@@ -106,6 +106,11 @@ bool BaseDatos::readOnly() const
     return d->readOnly;
 }
 
+QString BaseDatos::avisoSoloLectura() const
+{
+    return d->motor ? d->motor->avisoSoloLectura() : QString();
+}
+
 ConexionMotor &BaseDatos::motor()
 {
     if (!d->motor)

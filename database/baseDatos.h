@@ -53,6 +53,9 @@ public:
     bool loginPrompt() const;
     bool readOnly() const;
 
+    // What the read-only guard cannot stop on this connection; empty when nothing.
+    QString avisoSoloLectura() const;
+
     // For the queries opened on it.
     ConexionMotor &motor();  // throws when closed
     void registrarConsulta(Consulta *consulta);

@@ -81,4 +81,6 @@ public:
     virtual void renovarLectura() = 0;
     // Nothing reads any more: end the transaction, so it holds no locks meanwhile.
     virtual void terminarLectura() noexcept = 0;
+    // What the read-only guard cannot stop with this login, in Spanish; empty when nothing.
+    virtual QString avisoSoloLectura() const { return {}; }
 };

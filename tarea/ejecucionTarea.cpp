@@ -103,6 +103,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
 
         BaseDatos bd;
         bd.conectar(parametrosDe(ajustes), sinDialogoLogin);
+        if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
+            escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
         Consulta consulta;
         // No grid to fill: the result is read once, record by record.
         consulta.disableControls();
