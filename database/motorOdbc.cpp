@@ -20,31 +20,33 @@ constexpr qsizetype longitudMinimaOculta = 4;
 // How a connection is kept read-only, decided once when it opens.
 struct GuardaOdbc {
     bool transaccionManual = false;  // autocommit off: every query ends in a rollback
-    QString ordenSoloLectura;        // run again before every query
+    QString ordenSoloLectura;        // run again before every query, so no query can undo it
 };
 
-// Most drivers ignore SQL_ATTR_ACCESS_MODE; what holds is the engine's own switch where
-// the driver runs one statement per call, and a transaction that is never committed.
+// Most drivers ignore SQL_ATTR_ACCESS_MODE; what holds is the engine's own switch, set again
+// before every query (a query is one statement, so it cannot switch it off and write at
+// once), and a transaction that is never committed.
 GuardaOdbc protegerSoloLectura(ConexionOdbc &conexion)
 {
     GuardaOdbc guarda;
     const QString dbms = conexion.infoTexto(SQL_DBMS_NAME);
-    if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
-        // The SQLite driver only streams a result in autocommit mode, so the engine itself
-        // refuses writes; it is set again before every query.
+    const auto es = [&](const char *nombre) { return dbms.contains(QLatin1String(nombre), Qt::CaseInsensitive); };
+    if (es("SQLite")) {
+        // The SQLite driver only streams a result in autocommit mode.
         guarda.ordenSoloLectura = QStringLiteral("PRAGMA query_only = 1");
         conexion.ejecutar(guarda.ordenSoloLectura);
         return guarda;
     }
-    if (dbms.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+    if (es("PostgreSQL")) {
         // Committed before autocommit goes off, so the rollbacks keep it. Repeatable read
         // lets a re-executed query see the rows it saw before.
-        conexion.ejecutar(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION "
-                                         "READ ONLY, ISOLATION LEVEL REPEATABLE READ"));
-    } else if (dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
-               || dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
-        conexion.ejecutar(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+        guarda.ordenSoloLectura = QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION "
+                                                 "READ ONLY, ISOLATION LEVEL REPEATABLE READ");
+    } else if (es("MariaDB") || es("MySQL")) {
+        guarda.ordenSoloLectura = QStringLiteral("SET SESSION TRANSACTION READ ONLY");
     }
+    if (!guarda.ordenSoloLectura.isEmpty())
+        conexion.ejecutar(guarda.ordenSoloLectura);
     if (conexion.infoEnteroCorto(SQL_TXN_CAPABLE) != SQL_TC_NONE) {
         conexion.fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
         guarda.transaccionManual = true;
