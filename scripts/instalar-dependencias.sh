@@ -7,6 +7,7 @@ paquetes=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   libsecret-1-dev libglib2.0-dev gnome-keyring dbus dbus-x11
   postgresql sqlite3 python3 python3-pyodbc
+  mariadb-server odbc-mariadb
 )
 faltan=()
 for p in "${paquetes[@]}"; do

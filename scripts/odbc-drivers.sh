@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Writes odbcinst.ini for the SQLite and PostgreSQL drivers into folder $1.
+# Writes odbcinst.ini for the SQLite, PostgreSQL and MariaDB drivers into folder $1.
 # Used with ODBCSYSINI so nothing is registered in the system files.
 set -euo pipefail
 destino=$1
 mkdir -p "$destino"
-libdir=/usr/lib/$(gcc -dumpmachine)/odbc
+buscar="$(cd "$(dirname "$0")" && pwd)/buscar-driver-odbc.sh"
+sqlite=$("$buscar" libsqlite3odbc.so)
+postgres=$("$buscar" psqlodbcw.so)
+mariadb=$("$buscar" libmaodbc.so)
 cat > "$destino/odbcinst.ini" <<INI
 [SQLite3]
 Description=SQLite3 ODBC Driver
-Driver=$libdir/libsqlite3odbc.so
-Setup=$libdir/libsqlite3odbc.so
+Driver=$sqlite
+Setup=$sqlite
 
 [PostgreSQL Unicode]
 Description=PostgreSQL ODBC driver (Unicode)
-Driver=$libdir/psqlodbcw.so
-Setup=$libdir/libodbcpsqlS.so
+Driver=$postgres
+
+[MariaDB]
+Description=MariaDB Connector/ODBC
+Driver=$mariadb
 INI

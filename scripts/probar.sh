@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: starts a PostgreSQL server of its own and a Secret
-# Service inside a private D-Bus session, with ODBC drivers registered in files of its own.
+# Installs, builds and runs every test: starts a PostgreSQL and a MariaDB server of its own and
+# a Secret Service inside a private D-Bus session, with ODBC drivers registered in files of its own.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
@@ -10,12 +10,19 @@ export TOLVENIR_BUILD
 
 tmp=$(mktemp -d /tmp/tolvenir-pruebas.XXXXXX)
 chmod 755 "$tmp"
-limpiar() { "$raiz/scripts/postgres-pruebas.sh" detener "$tmp/pg" || true; rm -rf "$tmp"; }
+limpiar() {
+  "$raiz/scripts/postgres-pruebas.sh" detener "$tmp/pg" || true
+  "$raiz/scripts/mariadb-pruebas.sh" detener "$tmp/my" || true
+  rm -rf "$tmp"
+}
 trap limpiar EXIT
 
 "$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg"
 # shellcheck disable=SC1091
 source "$tmp/pg/pg.env"
+"$raiz/scripts/mariadb-pruebas.sh" iniciar "$tmp/my"
+# shellcheck disable=SC1091
+source "$tmp/my/mariadb.env"
 "$raiz/scripts/odbc-drivers.sh" "$tmp/odbc"
 cat > "$tmp/odbc/odbc.ini" <<INI
 [tolvenir_pg]
@@ -24,11 +31,19 @@ Servername=127.0.0.1
 Port=$TOLVENIR_PG_PUERTO
 Database=$TOLVENIR_PG_BASE
 Username=$TOLVENIR_PG_USUARIO
+
+[tolvenir_my]
+Driver=MariaDB
+Server=127.0.0.1
+Port=$TOLVENIR_MY_PUERTO
+Database=$TOLVENIR_MY_BASE
+User=$TOLVENIR_MY_USUARIO
 INI
 
 export ODBCSYSINI=$tmp/odbc ODBCINI=$tmp/odbc/odbc.ini
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 export TOLVENIR_EXIGIR_PG=1 TOLVENIR_PG_DSN=tolvenir_pg
+export TOLVENIR_EXIGIR_MY=1 TOLVENIR_MY_DSN=tolvenir_my
 export HOME=$tmp/home
 mkdir -p "$HOME"
 
