@@ -6,6 +6,7 @@ paquetes=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   libsecret-1-dev libglib2.0-dev gnome-keyring dbus dbus-x11
+  libsqlite3-dev
   postgresql sqlite3 python3 python3-pyodbc
   mariadb-server odbc-mariadb
 )

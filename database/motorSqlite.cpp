@@ -1,0 +1,203 @@
+#include "motorSqlite.h"
+
+#include "columnasSqlite.h"
+#include "guardaSqlite.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fallar(const QString &mensaje)
+{
+    throw std::runtime_error(mensaje.toUtf8().toStdString());
+}
+
+// A value as the ODBC driver gives it as text: a number as SQLite writes it, a binary
+// value as X'0A1B…'.
+std::optional<QString> textoDeValor(sqlite3_stmt *sentencia, int columna)
+{
+    switch (sqlite3_column_type(sentencia, columna)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_BLOB: {
+        const auto *datos = static_cast<const char *>(sqlite3_column_blob(sentencia, columna));
+        const QByteArray bytes =
+            QByteArray::fromRawData(datos, sqlite3_column_bytes(sentencia, columna));
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex().toUpper()));
+    }
+    default: {
+        const auto *texto = reinterpret_cast<const char *>(sqlite3_column_text(sentencia, columna));
+        return QString::fromUtf8(texto, sqlite3_column_bytes(sentencia, columna));
+    }
+    }
+}
+
+class CursorSqlite final : public CursorMotor {
+public:
+    CursorSqlite(std::shared_ptr<GuardaSqlite> base_, SentenciaSqlite sentencia_)
+        : base(std::move(base_)), sentencia(std::move(sentencia_))
+    {
+        // The first row decides the kind of a column without declared type.
+        const bool hayFila = avanzar();
+        cols = columnasSqlite(sentencia.get(), hayFila);
+    }
+
+    const std::vector<ColumnaResultado> &columnas() const override { return cols; }
+
+    std::optional<FilaLeida> leerFila(qint64 numero) override
+    {
+        if (!colocar(numero))
+            return std::nullopt;
+        FilaLeida leida;
+        const int n = int(cols.size());
+        leida.valores.resize(n);
+        leida.nulos.resize(n);
+        for (int c = 0; c < n; ++c) {
+            if (cols[size_t(c)].tipo.lob) {
+                leida.nulos[c] = sqlite3_column_type(sentencia.get(), c) == SQLITE_NULL;
+                continue;
+            }
+            auto valor = textoDeValor(sentencia.get(), c);
+            leida.nulos[c] = !valor.has_value();
+            if (valor)
+                leida.valores[c] = std::move(*valor);
+        }
+        return leida;
+    }
+
+    // A binary value reads as X'…' here too, as through the driver: the bytes themselves
+    // come from leerBinario.
+    std::optional<QString> leerTexto(qint64 numero, int columna) override
+    {
+        colocarExistente(numero);
+        return textoDeValor(sentencia.get(), columna);
+    }
+
+    LecturaBinaria leerBinario(qint64 numero, int columna, const SumideroBytes &sumidero) override
+    {
+        colocarExistente(numero);
+        sqlite3_stmt *s = sentencia.get();
+        LecturaBinaria lectura;
+        const int tipo = sqlite3_column_type(s, columna);
+        if (tipo == SQLITE_NULL) {
+            lectura.nulo = true;
+            return lectura;
+        }
+        // SQLite holds the whole value since the step; it is handed over from there. Text
+        // goes as UTF-8, whatever the database's own encoding.
+        const char *datos = tipo == SQLITE_BLOB
+                                ? static_cast<const char *>(sqlite3_column_blob(s, columna))
+                                : reinterpret_cast<const char *>(sqlite3_column_text(s, columna));
+        const qint64 longitud = sqlite3_column_bytes(s, columna);
+        for (qint64 desde = 0; desde < longitud; desde += tamanoTrozoLob)
+            sumidero(datos + desde, std::min(tamanoTrozoLob, longitud - desde));
+        lectura.bytes = longitud;
+        return lectura;
+    }
+
+    qint64 posicion() const override { return fila; }
+
+    void reejecutar() override
+    {
+        volverAlPrincipio();
+        totalFilas.reset();
+    }
+
+    void cerrarCursor() override { volverAlPrincipio(); }
+
+    std::optional<qint64> total() const override { return totalFilas; }
+
+private:
+    std::shared_ptr<GuardaSqlite> base;  // the connection lives as long as its statements
+    SentenciaSqlite sentencia;
+    std::vector<ColumnaResultado> cols;
+    qint64 fila = -1;
+    bool alFinal = false;
+    std::optional<qint64> totalFilas;
+
+    // Before the first row again, still counting on the number of rows found so far.
+    void volverAlPrincipio()
+    {
+        sqlite3_reset(sentencia.get());
+        fila = -1;
+        alFinal = false;
+    }
+
+    bool avanzar()
+    {
+        const int resultado = sqlite3_step(sentencia.get());
+        if (resultado == SQLITE_ROW) {
+            ++fila;
+            return true;
+        }
+        if (resultado == SQLITE_DONE) {
+            alFinal = true;
+            totalFilas = fila + 1;
+            return false;
+        }
+        const QString texto = QString::fromUtf8(sqlite3_errmsg(base->bd()));
+        volverAlPrincipio();
+        fallar(texto);
+    }
+
+    bool colocar(qint64 numero)
+    {
+        // The connection resets a statement to end its read; the row is gone with it.
+        if (fila >= 0 && !alFinal && !sqlite3_stmt_busy(sentencia.get()))
+            volverAlPrincipio();
+        if (totalFilas && numero >= *totalFilas)
+            return false;
+        if (numero < fila || alFinal)
+            volverAlPrincipio();
+        while (fila < numero) {
+            if (!avanzar())
+                return false;
+        }
+        return true;
+    }
+
+    void colocarExistente(qint64 numero)
+    {
+        if (!colocar(numero))
+            fallar(QStringLiteral("tcConsulta: Record not found: the result changed"));
+    }
+};
+
+class ConexionSqlite final : public ConexionMotor {
+public:
+    explicit ConexionSqlite(const QString &fichero) : base(std::make_shared<GuardaSqlite>(fichero)) {}
+
+    std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override
+    {
+        SentenciaSqlite preparada = base->preparar(sentencia);
+        if (!preparada || sqlite3_column_count(preparada.get()) == 0)
+            fallar(QStringLiteral("Error creating cursor handle"));
+        return std::make_unique<CursorSqlite>(base, std::move(preparada));
+    }
+
+    // In autocommit mode a statement reads in a transaction of its own, which lasts until
+    // it is reset: with none left running, the next read starts on a new snapshot.
+    void renovarLectura() override { terminarLectura(); }
+
+    void terminarLectura() noexcept override
+    {
+        sqlite3 *bd = base->bd();
+        for (sqlite3_stmt *s = sqlite3_next_stmt(bd, nullptr); s; s = sqlite3_next_stmt(bd, s)) {
+            if (sqlite3_stmt_busy(s))
+                sqlite3_reset(s);
+        }
+    }
+
+private:
+    std::shared_ptr<GuardaSqlite> base;
+};
+
+} // namespace
+
+std::unique_ptr<ConexionMotor> abrirMotorSqlite(const QString &fichero)
+{
+    return std::make_unique<ConexionSqlite>(fichero);
+}
