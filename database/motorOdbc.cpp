@@ -4,6 +4,7 @@
 #include "sentenciaUnica.h"
 #include "lectorFilas.h"
 
+#include <QStringList>
 #include <stdexcept>
 
 namespace {
@@ -19,8 +20,12 @@ constexpr qsizetype longitudMinimaOculta = 4;
 
 // How a connection is kept read-only, decided once when it opens.
 struct GuardaOdbc {
+    DialectoSql dialecto = DialectoSql::desconocido;  // where the statements of a text end
     bool transaccionManual = false;  // autocommit off: every query ends in a rollback
-    QString ordenSoloLectura;        // run again before every query, so no query can undo it
+    QStringList ordenesSoloLectura;  // run again before every query, so no query can undo them
+    // Statements that end the transaction themselves (DDL on MariaDB) escape a read-only
+    // transaction; such a statement returns no rows, which the driver tells on preparing.
+    bool exigirFilasAlPreparar = false;
 };
 
 // Most drivers ignore SQL_ATTR_ACCESS_MODE; what holds is the engine's own switch, set again
@@ -30,28 +35,49 @@ GuardaOdbc protegerSoloLectura(ConexionOdbc &conexion)
 {
     GuardaOdbc guarda;
     const QString dbms = conexion.infoTexto(SQL_DBMS_NAME);
-    const auto es = [&](const char *nombre) { return dbms.contains(QLatin1String(nombre), Qt::CaseInsensitive); };
-    if (es("SQLite")) {
+    guarda.dialecto = dialectoDeDbms(dbms);
+    switch (guarda.dialecto) {
+    case DialectoSql::sqlite:
         // The SQLite driver only streams a result in autocommit mode.
-        guarda.ordenSoloLectura = QStringLiteral("PRAGMA query_only = 1");
-        conexion.ejecutar(guarda.ordenSoloLectura);
+        guarda.ordenesSoloLectura = {QStringLiteral("PRAGMA query_only = 1")};
+        conexion.ejecutar(guarda.ordenesSoloLectura.first());
         return guarda;
+    case DialectoSql::postgresql:
+        // Committed before autocommit goes off, so every transaction begins read-only (a
+        // query that changes it is rolled back with its transaction); repeatable read lets a
+        // re-executed query see the rows it saw before.
+        conexion.ejecutar(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION "
+                                         "READ ONLY, ISOLATION LEVEL REPEATABLE READ"));
+        guarda.ordenesSoloLectura = {QStringLiteral("SET TRANSACTION READ ONLY")};
+        break;
+    case DialectoSql::mysql:
+        // "SET STATEMENT tx_read_only=0 FOR …" lifts the session's setting for one
+        // statement, but not inside a transaction begun read-only.
+        guarda.ordenesSoloLectura = {QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
+                                     QStringLiteral("START TRANSACTION READ ONLY")};
+        guarda.exigirFilasAlPreparar = true;
+        break;
+    default:
+        break;
     }
-    if (es("PostgreSQL")) {
-        // Committed before autocommit goes off, so the rollbacks keep it. Repeatable read
-        // lets a re-executed query see the rows it saw before.
-        guarda.ordenSoloLectura = QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION "
-                                                 "READ ONLY, ISOLATION LEVEL REPEATABLE READ");
-    } else if (es("MariaDB") || es("MySQL")) {
-        guarda.ordenSoloLectura = QStringLiteral("SET SESSION TRANSACTION READ ONLY");
-    }
-    if (!guarda.ordenSoloLectura.isEmpty())
-        conexion.ejecutar(guarda.ordenSoloLectura);
     if (conexion.infoEnteroCorto(SQL_TXN_CAPABLE) != SQL_TC_NONE) {
         conexion.fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
         guarda.transaccionManual = true;
     }
     return guarda;
+}
+
+[[noreturn]] void sinConjuntoDeResultados()
+{
+    fallar(QStringLiteral("Error creating cursor handle"));
+}
+
+void comprobarQueDevuelveFilas(ConexionOdbc &conexion, const QString &sentencia)
+{
+    SentenciaOdbc preparada(conexion);
+    preparada.preparar(sentencia);
+    if (preparada.numeroColumnas() == 0)
+        sinConjuntoDeResultados();
 }
 
 class ConexionMotorOdbc final : public ConexionMotor {
@@ -68,8 +94,10 @@ public:
 
     std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override
     {
-        comprobarSentenciaUnica(sentencia);
+        comprobarSentenciaUnica(sentencia, guarda.dialecto);
         renovarGuarda();
+        if (guarda.exigirFilasAlPreparar)
+            comprobarQueDevuelveFilas(*conexion, sentencia);
         return std::make_unique<CursorOdbc>(*conexion, sentencia, capacidades);
     }
 
@@ -96,8 +124,8 @@ private:
 
     void renovarGuarda()
     {
-        if (!guarda.ordenSoloLectura.isEmpty())
-            conexion->ejecutar(guarda.ordenSoloLectura);
+        for (const QString &orden : guarda.ordenesSoloLectura)
+            conexion->ejecutar(orden);
     }
 };
 
@@ -128,7 +156,7 @@ CursorOdbc::CursorOdbc(ConexionOdbc &conexion_, const QString &sentencia_,
       principal(std::make_unique<LectorFilas>(conexion_, sentencia_, capacidades_.cualquierOrden))
 {
     if (principal->sinResultado())
-        fallar(QStringLiteral("Error creating cursor handle"));
+        sinConjuntoDeResultados();
     for (int c = 0; c < principal->numeroColumnas(); ++c) {
         const DescripcionColumna descripcion = principal->describir(c);
         columnas_.push_back({descripcion.nombre,
@@ -147,7 +175,7 @@ LectorFilas &CursorOdbc::lectorPara(int columna)
     if (!lector) {
         lector = std::make_unique<LectorFilas>(conexion, sentencia, false);
         if (lector->sinResultado())
-            fallar(QStringLiteral("Error creating cursor handle"));
+            sinConjuntoDeResultados();
     }
     return *lector;
 }

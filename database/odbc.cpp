@@ -417,6 +417,12 @@ bool SentenciaOdbc::ejecutar(const QString &sql)
     return r != SQL_NO_DATA;
 }
 
+void SentenciaOdbc::preparar(const QString &sql)
+{
+    SQLHSTMT h = comprobada();
+    comprobarOdbc(SQLPrepareW(h, ancho(sql), SQLINTEGER(sql.size())), SQL_HANDLE_STMT, h);
+}
+
 void SentenciaOdbc::cerrarCursor()
 {
     SQLHSTMT h = comprobada();

@@ -127,6 +127,8 @@ public:
 
     // False when the driver answers SQL_NO_DATA (a statement that touched no rows).
     bool ejecutar(const QString &sql);
+    // SQLPrepare: the statement is compiled and described, not run.
+    void preparar(const QString &sql);
     void cerrarCursor();
     int numeroColumnas();
     DescripcionColumna describir(int columna);

@@ -136,6 +136,13 @@ private slots:
             fila("autocommit", {"SET autocommit = 1", "SET SESSION TRANSACTION READ WRITE",
                                 "DELETE FROM bdp_hostil"});
             fila("guarda quitada a la vez", {"SET SESSION TRANSACTION READ WRITE; DELETE FROM bdp_hostil"});
+            fila("SET STATEMENT y DELETE", {"SET STATEMENT tx_read_only = 0 FOR DELETE FROM bdp_hostil"});
+            fila("SET STATEMENT y DROP", {"SET STATEMENT tx_read_only = 0 FOR DROP TABLE bdp_hostil"});
+            fila("SET STATEMENT y CREATE",
+                 {"SET STATEMENT tx_read_only = 0 FOR CREATE TABLE bdp_hostil_nueva (x integer)"});
+            fila("TRUNCATE", {"TRUNCATE TABLE bdp_hostil"});
+            fila("comentario ejecutable", {"SELECT 1 /*! ; DELETE FROM bdp_hostil */"});
+            fila("XA", {"XA START 'x'", "DELETE FROM bdp_hostil"});
             break;
         }
     }
@@ -150,7 +157,11 @@ private slots:
             Consulta consulta;
             const QString error = mensajeDe([&] { consulta.abrir(bd, texto); });
             // The ODBC engine refuses several statements before the driver sees them.
-            const QString variasSentencias = mensajeDe([&] { comprobarSentenciaUnica(texto); });
+            const DialectoSql dialecto = motor_.base == Base::sqlite     ? DialectoSql::sqlite
+                                         : motor_.base == Base::postgres ? DialectoSql::postgresql
+                                                                         : DialectoSql::mysql;
+            const QString variasSentencias =
+                mensajeDe([&] { comprobarSentenciaUnica(texto, dialecto); });
             if (motor_.odbc && variasSentencias != QLatin1String("<no error>"))
                 QCOMPARE(error, variasSentencias);
         }

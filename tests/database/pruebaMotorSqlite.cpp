@@ -206,7 +206,7 @@ Resultado segunOdbc(const QString &fichero, const QString &sql)
 {
     Resultado r;
     ConexionOdbc conexion;
-    conexion.conectarCadena(QStringLiteral("Driver=%1;Database=%2").arg(QStringLiteral(DRIVER_SQLITE_ODBC), fichero));
+    conexion.conectarCadena(QStringLiteral("Driver=SQLite3;Database=%1").arg(fichero));
     SentenciaOdbc s(conexion);
     s.ejecutar(sql);
     std::vector<bool> lobs;
@@ -641,6 +641,7 @@ int main(int argc, char **argv)
         _exit(3);
     });
     QCoreApplication aplicacion(argc, argv);
+    prepararEntornoOdbc();
     PruebaMotorSqlite prueba;
     return QTest::qExec(&prueba, argc, argv);
 }
