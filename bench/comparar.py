@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Benchmarks tolvenir-tarea against the tools a user would use instead.
 
-Every case prints the ratio against a baseline measured in the same run, and peak resident
-memory. Makes its own data in a temporary folder; starts its own PostgreSQL server.
+Prints one Markdown table: for every case, the ratio against baselines measured in the same
+run, peak resident memory, and the target beside each ratio (printed, never enforced). The
+ODBC engine (TOLVENIR_MOTOR=odbc) runs on the same data, so its figures stay visible. Makes
+its own data in a temporary folder; starts its own PostgreSQL server.
 Usage: comparar.py BUILD_DIR [--rapido]
 """
+import collections
+import itertools
 import os
 import shutil
 import subprocess
@@ -16,32 +20,43 @@ RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(RAIZ, "build")
 RAPIDO = "--rapido" in sys.argv
 TAREA = os.path.join(BUILD, "bin", "tolvenir-tarea")
-SUELO = os.path.join(BUILD, "bin", "bench_suelo_odbc")
-PYODBC = os.path.join(RAIZ, "bench", "extraer_pyodbc.py")
+PSYCOPG2 = os.path.join(RAIZ, "bench", "extraer_psycopg2.py")
 
-N_PEQUENOS, T_PEQUENOS = (500, 65536) if RAPIDO else (5000, 65536)
-N_GRANDES, T_GRANDES = (20, 4 << 20) if RAPIDO else (200, 4 << 20)
-T_ENORME = (64 << 20) if RAPIDO else (512 << 20)
-N_DIMINUTOS = 10000 if RAPIDO else 100000
+KIB, MIB = 1 << 10, 1 << 20
+# Every measure is taken this many times, interleaved with its baselines; the fastest run
+# counts (the machine is shared), and the highest peak of memory.
+REPETICIONES = 1 if RAPIDO else 3
+CASOS_SQLITE = [(500, 64 * KIB), (20, 4 * MIB)] if RAPIDO else [(5000, 64 * KIB), (200, 4 * MIB)]
+T_ENORME = (64 if RAPIDO else 512) * MIB
+CASOS_PG = [(200, 64 * KIB), (2, 50 * MIB)] if RAPIDO else [(2000, 64 * KIB), (10, 50 * MIB)]
+N_DIMINUTOS, T_DIMINUTO = (10000 if RAPIDO else 100000), KIB
+# System calls per document: counted on N and on 2N documents, so that start-up cancels out.
+N_LLAMADAS = 1000
+
+Medida = collections.namedtuple("Medida", "segundos cpu mib marcas")
 
 
-def ejecutar(orden, entorno=None, lineas=None):
-    """Runs orden; returns (seconds, peak RSS in MiB). With lineas, the time of every stdout
-    line is appended to it."""
+class Fallo(Exception):
+    pass
+
+
+def ejecutar(orden, entorno, con_marcas=False):
+    """Runs orden; with con_marcas, the time of every line it prints is kept."""
+    marcas = []
     inicio = time.perf_counter()
     proceso = subprocess.Popen(orden, env=entorno, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if lineas is not None:
+    if con_marcas:
         for _ in proceso.stdout:
-            lineas.append(time.perf_counter())
+            marcas.append(time.perf_counter())
     else:
         proceso.stdout.read()
     error = proceso.stderr.read()
     _, estado, uso = os.wait4(proceso.pid, 0)
     segundos = time.perf_counter() - inicio
-    proceso.returncode = os.waitstatus_to_exitcode(estado)
-    if proceso.returncode != 0:
-        raise SystemExit(f"falló {orden[0]}: {error.decode(errors='replace')}")
-    return segundos, uso.ru_maxrss / 1024.0
+    if os.waitstatus_to_exitcode(estado) != 0:
+        ultima = error.decode(errors="replace").strip().splitlines()[-1:] or ["sin mensaje"]
+        raise Fallo(f"falló {os.path.basename(orden[0])}: {ultima[0]}")
+    return Medida(segundos, uso.ru_utime + uso.ru_stime, uso.ru_maxrss / 1024.0, marcas)
 
 
 def carpeta_vacia(ruta):
@@ -50,11 +65,55 @@ def carpeta_vacia(ruta):
     return ruta
 
 
+def medir(pruebas, salida):
+    """pruebas: name -> (command, environment[, keep line times]). Every run starts on an
+    empty output folder with the disks flushed, so that each flush is its own run's."""
+    mejores = {}
+    for _ in range(REPETICIONES):
+        for nombre, (orden, entorno, *marcas) in pruebas.items():
+            carpeta_vacia(salida)
+            os.sync()
+            m = ejecutar(orden, entorno, bool(marcas))
+            previa = mejores.get(nombre)
+            if previa is None or m.segundos < previa.segundos:
+                mejores[nombre] = m._replace(mib=max(m.mib, previa.mib if previa else 0))
+            else:
+                mejores[nombre] = previa._replace(mib=max(m.mib, previa.mib))
+    return mejores
+
+
+def tam(bytes_):
+    return f"{bytes_ // MIB} MiB" if bytes_ >= MIB else f"{bytes_ // KIB} KiB"
+
+
+def cifras(m):
+    return f"{m.segundos:.2f} s (CPU {m.cpu:.2f} s), {m.mib:.0f} MiB"
+
+
+def fila(caso, medida, tolvenir, referencia, razon, objetivo="—"):
+    print(f"| {caso} | {medida} | {tolvenir} | {referencia} | {razon} | {objetivo} |", flush=True)
+
+
+def como_maximo(razon, limite, unidad=""):
+    return f"≤ {limite}{unidad}: {'cumple' if razon <= limite else 'no cumple'}"
+
+
+def como_minimo(razon, limite):
+    return f"≥ {limite}: {'cumple' if razon >= limite else 'no cumple'}"
+
+
 def sqlite(db, sql):
     subprocess.run(["sqlite3", db], input=sql.encode(), check=True)
 
 
-def perfil_tarea(carpeta, dsn, nombre_bd, destino, sql, usuario="", contrasena=""):
+def tabla_sqlite(db, tabla, n, tamano):
+    sqlite(db, f"DROP TABLE IF EXISTS {tabla}; "
+               f"CREATE TABLE {tabla}(id INTEGER PRIMARY KEY, nombre TEXT, documento BLOB);"
+               f"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<{n}) "
+               f"INSERT INTO {tabla} SELECT x, 'doc'||x||'.bin', randomblob({tamano}) FROM c;")
+
+
+def perfil_tarea(carpeta, dsn, destino, sql, usuario="", contrasena=""):
     """A folder with the window's files, as tolvenir would have left them."""
     os.makedirs(carpeta, exist_ok=True)
     ini = (
@@ -62,7 +121,7 @@ def perfil_tarea(carpeta, dsn, nombre_bd, destino, sql, usuario="", contrasena="
         "Reemplazar ficheros=1\r\nSeparar documentos=0\r\n"
         "[BD]\r\nCampo nombre documento=nombre\r\n"
         "[Base datos]\r\nUsuario=%s\r\nContrase\xf1a=%s\r\nNombre ODBC=%s\r\n"
-        "Nombre Base Datos=%s\r\n" % (destino, usuario, contrasena, dsn, nombre_bd)
+        "Nombre Base Datos=bench\r\n" % (destino, usuario, contrasena, dsn)
     )
     with open(os.path.join(carpeta, "tolvenir.INI"), "wb") as f:
         f.write(ini.encode("cp1252"))
@@ -71,18 +130,35 @@ def perfil_tarea(carpeta, dsn, nombre_bd, destino, sql, usuario="", contrasena="
     return carpeta
 
 
-def informe(caso, medidas, base):
-    t, rss = medidas[0]
-    linea = f"{caso}: tolvenir-tarea {t:.2f} s, {rss:.0f} MiB pico"
-    for nombre, (tb, rssb) in base.items():
-        linea += f" | {nombre} {tb:.2f} s, {rssb:.0f} MiB: tiempo x{t / tb:.2f}, memoria x{rss / rssb:.2f}"
-    print(linea, flush=True)
+def contar_llamadas(orden, entorno, traza, salida):
+    """System calls of one run into an empty folder, by name (strace -f -c)."""
+    carpeta_vacia(salida)
+    subprocess.run(["strace", "-f", "-c", "-o", traza] + orden, env=entorno, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    cuentas = collections.Counter()
+    for linea in open(traza):
+        partes = linea.split()
+        if len(partes) >= 5 and partes[0][0].isdigit() and partes[-1] != "total":
+            cuentas[partes[-1]] += int(partes[3])
+    return cuentas
+
+
+def llamadas_por_documento(orden_n, orden_2n, entorno, traza, salida):
+    """(calls per document, the calls of a document by name)."""
+    una = contar_llamadas(orden_n, entorno, traza, salida)
+    dos = contar_llamadas(orden_2n, entorno, traza, salida)
+    por_nombre = {k: (dos[k] - una[k]) / N_LLAMADAS for k in dos}
+    por_nombre = {k: v for k, v in por_nombre.items() if v >= 0.05}
+    total = sum(por_nombre.values())
+    detalle = ", ".join(f"{k} {v:.3g}" for k, v in sorted(por_nombre.items(), key=lambda kv: -kv[1]))
+    return total, detalle
 
 
 def main():
     tmp = tempfile.mkdtemp(prefix="tolvenir-bench.")
     os.chmod(tmp, 0o755)
     pg = os.path.join(tmp, "pg")
+    fallos = []
     try:
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "odbc-drivers.sh"), os.path.join(tmp, "odbc")], check=True)
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "postgres-pruebas.sh"), "iniciar", pg], check=True)
@@ -91,83 +167,171 @@ def main():
         with open(os.path.join(tmp, "odbc", "odbc.ini"), "w") as f:
             f.write(f"[bench_sqlite]\nDriver=SQLite3\nDatabase={db}\n\n"
                     f"[bench_pg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
-                    f"Port={pgenv['TOLVENIR_PG_PUERTO']}\nDatabase={pgenv['TOLVENIR_PG_BASE']}\n"
-                    f"Username={pgenv['TOLVENIR_PG_USUARIO']}\nPassword={pgenv['TOLVENIR_PG_CONTRASENA']}\n")
+                    f"Port={pgenv['TOLVENIR_PG_PUERTO']}\nDatabase={pgenv['TOLVENIR_PG_BASE']}\n")
         entorno = dict(os.environ, ODBCSYSINI=os.path.join(tmp, "odbc"),
                        ODBCINI=os.path.join(tmp, "odbc", "odbc.ini"), LC_ALL="C.UTF-8",
                        HOME=tmp, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+        entorno.pop("TOLVENIR_MOTOR", None)
+        odbc = dict(entorno, TOLVENIR_MOTOR="odbc")
+        pgentorno = dict(entorno, PGHOST="127.0.0.1", PGPORT=pgenv["TOLVENIR_PG_PUERTO"],
+                         PGDATABASE=pgenv["TOLVENIR_PG_BASE"], PGUSER=pgenv["TOLVENIR_PG_USUARIO"],
+                         PGPASSWORD=pgenv["TOLVENIR_PG_CONTRASENA"])
         salida = os.path.join(tmp, "salida")
-        print(f"máquina: {os.cpu_count()} núcleos, {os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
-              f"{'reducido (--rapido)' if RAPIDO else 'completo'}", flush=True)
+        perfiles = itertools.count()
 
-        def caso_sqlite(nombre, n, tamano):
-            sqlite(db, "DROP TABLE IF EXISTS docs; CREATE TABLE docs(id INTEGER PRIMARY KEY, nombre TEXT, documento BLOB);"
-                       f"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<{n}) "
-                       f"INSERT INTO docs SELECT x, 'doc'||x||'.bin', randomblob({tamano}) FROM c;")
+        def tarea(sql, dsn="bench_sqlite", usuario="", contrasena=""):
+            perfil = os.path.join(tmp, f"perfil{next(perfiles)}")
+            perfil_tarea(perfil, dsn, salida, sql, usuario, contrasena)
+            return [TAREA, "--carpeta", perfil]
+
+        def writefile_sync(sql_origen):
+            return ["bash", "-c", 'sqlite3 "$0" "$1" && sync', db,
+                    f"SELECT writefile('{salida}/'||nombre, documento) FROM ({sql_origen})"]
+
+        def motor_odbc(caso, propio, m_odbc):
+            fila(caso, "motor ODBC (`TOLVENIR_MOTOR=odbc`): su tiempo / el del motor propio",
+                 cifras(propio), cifras(m_odbc), f"{m_odbc.segundos / propio.segundos:.2f}")
+
+        def caso(titulo, cuerpo):
+            """A case that fails (a tool missing, an engine not there yet) is reported and the
+            run goes on."""
+            try:
+                cuerpo(titulo)
+            except (Fallo, subprocess.CalledProcessError) as e:
+                fallos.append(titulo)
+                fila(titulo, "—", str(e), "—", "—")
+
+        print(f"Máquina: {os.cpu_count()} núcleos, "
+              f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
+              f"{'reducido (--rapido)' if RAPIDO else 'completo'}; mejor de {REPETICIONES} "
+              "ejecuciones por medida.\n", flush=True)
+        print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
+        print("|---|---|---|---|---|---|", flush=True)
+
+        # The idle size: a run over one tiny record, on each native engine.
+        tabla_sqlite(db, "reposo", 1, 16)
+        sql_reposo = "SELECT nombre, documento FROM reposo"
+
+        def caso_sqlite(n, tamano):
+            def cuerpo(titulo):
+                tabla_sqlite(db, "docs", n, tamano)
+                sql = "SELECT nombre, documento FROM docs"
+                r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
+                           "writefile": (writefile_sync(sql), entorno)}, salida)
+                razon = r["propio"].segundos / r["writefile"].segundos
+                fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
+                     cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+                motor_odbc(titulo, r["propio"], r["odbc"])
+            caso(f"SQLite {n:,} × {tam(tamano)}", cuerpo)
+
+        for n, tamano in CASOS_SQLITE:
+            caso_sqlite(n, tamano)
+
+        def enorme(titulo):
+            tabla_sqlite(db, "docs", 1, T_ENORME)
             sql = "SELECT nombre, documento FROM docs"
-            perfil = perfil_tarea(os.path.join(tmp, "perfil"), "bench_sqlite", "bench", carpeta_vacia(salida), sql)
-            t = ejecutar([TAREA, "--carpeta", perfil], entorno)
-            destino = carpeta_vacia(salida)
-            escribir = f"SELECT writefile('{destino}/'||nombre, documento) FROM docs"
-            wf = ejecutar(["sqlite3", db, escribir], entorno)
-            # tolvenir-tarea flushes its files to disk before it ends; so does this baseline.
-            destino = carpeta_vacia(salida)
-            wfs = ejecutar(["bash", "-c", f'sqlite3 "$0" "$1" && sync', db,
-                            f"SELECT writefile('{destino}/'||nombre, documento) FROM docs"], entorno)
-            py = ejecutar([PYODBC, "bench_sqlite", sql, carpeta_vacia(salida)], entorno)
-            informe(nombre, [t], {"writefile()": wf, "writefile() + sync": wfs, "pyodbc": py})
+            r = medir({"reposo": (tarea(sql_reposo), entorno), "propio": (tarea(sql), entorno),
+                       "odbc": (tarea(sql), odbc), "writefile": (writefile_sync(sql), entorno)}, salida)
+            sobre = r["propio"].mib - r["reposo"].mib
+            razon = sobre * MIB / T_ENORME
+            fila(titulo, f"memoria: pico {r['propio'].mib:.0f} MiB − reposo {r['reposo'].mib:.0f} MiB "
+                         "(una ejecución sobre un registro diminuto); razón: sobre el reposo / documento",
+                 f"{sobre:.0f} MiB sobre el reposo", f"documento {tam(T_ENORME)}", f"{razon:.2f}",
+                 f"{como_maximo(sobre, 64, ' MiB')} (leído por partes); "
+                 f"{como_maximo(razon, 1.1)} (el motor guarda el valor una vez)")
+            fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
+                 cifras(r["writefile"]), f"{r['propio'].segundos / r['writefile'].segundos:.2f}")
+            motor_odbc(titulo, r["propio"], r["odbc"])
+        caso(f"SQLite 1 × {tam(T_ENORME)}", enorme)
 
-        caso_sqlite(f"SQLite {N_PEQUENOS} x {T_PEQUENOS >> 10} KiB", N_PEQUENOS, T_PEQUENOS)
-        caso_sqlite(f"SQLite {N_GRANDES} x {T_GRANDES >> 20} MiB", N_GRANDES, T_GRANDES)
+        def diminutos(titulo):
+            tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
+            sql = "SELECT nombre, documento FROM docs"
+            r = medir({"propio": (tarea(sql), entorno, True), "odbc": (tarea(sql), odbc),
+                       "writefile": (writefile_sync(sql), entorno)}, salida)
+            razon = r["propio"].segundos / r["writefile"].segundos
+            fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
+                 cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+            # Two log lines a record: its write line and its copy line.
+            por_registro = r["propio"].marcas[1::2]
+            decimo = len(por_registro) // 10
+            primero = por_registro[decimo] - por_registro[0]
+            ultimo = por_registro[-1] - por_registro[-1 - decimo]
+            fila(titulo, "coste por registro: último décimo / primer décimo", "—", "—",
+                 f"{ultimo / primero:.2f}", "≈ 1 (plano)")
+            traza = os.path.join(tmp, "strace.txt")
+            uno = f"SELECT nombre, documento FROM docs WHERE id <= {N_LLAMADAS}"
+            dos = f"SELECT nombre, documento FROM docs WHERE id <= {2 * N_LLAMADAS}"
+            propias = llamadas_por_documento(tarea(uno), tarea(dos), entorno, traza, salida)
+            referencia = llamadas_por_documento(
+                ["sqlite3", db, f"SELECT writefile('{salida}/'||nombre, documento) FROM ({uno})"],
+                ["sqlite3", db, f"SELECT writefile('{salida}/'||nombre, documento) FROM ({dos})"],
+                entorno, traza, salida)
+            fila(titulo, "llamadas al sistema por documento (`strace -c`)",
+                 f"{propias[0]:.1f}: {propias[1]}", f"`writefile()` {referencia[0]:.1f}: {referencia[1]}",
+                 f"{propias[0] / referencia[0]:.2f}")
+            motor_odbc(titulo, r["propio"], r["odbc"])
+        caso(f"SQLite {N_DIMINUTOS:,} × {tam(T_DIMINUTO)}", diminutos)
 
-        # PostgreSQL: the same small documents, stored uncompressed like the SQLite ones.
-        psql = ["psql", "-q", "-h", "127.0.0.1", "-p", pgenv["TOLVENIR_PG_PUERTO"], "-U",
-                pgenv["TOLVENIR_PG_USUARIO"], "-d", pgenv["TOLVENIR_PG_BASE"], "-v", "ON_ERROR_STOP=1", "-c"]
-        pgentorno = dict(entorno, PGPASSWORD=pgenv["TOLVENIR_PG_CONTRASENA"])
-        subprocess.run(psql + "CREATE EXTENSION IF NOT EXISTS pgcrypto; DROP TABLE IF EXISTS docs; "
-                       "CREATE TABLE docs(id int, nombre text, documento bytea); "
-                       "ALTER TABLE docs ALTER COLUMN documento SET STORAGE EXTERNAL; "
-                       f"INSERT INTO docs SELECT x, 'doc'||x||'.bin', "
-                       f"(SELECT string_agg(gen_random_bytes(1024), ''::bytea) FROM generate_series(1, {T_PEQUENOS >> 10}) g WHERE x > 0) "
-                       f"FROM generate_series(1, {N_PEQUENOS}) x".split("\0"), env=pgentorno, check=True)
-        sql = "SELECT nombre, documento FROM docs"
-        perfil = perfil_tarea(os.path.join(tmp, "perfil_pg"), "bench_pg", "bench", carpeta_vacia(salida), sql,
-                              pgenv["TOLVENIR_PG_USUARIO"], pgenv["TOLVENIR_PG_CONTRASENA"])
-        t = ejecutar([TAREA, "--carpeta", perfil], entorno)
-        py = ejecutar([PYODBC, "bench_pg", sql, carpeta_vacia(salida)], entorno)
-        informe(f"PostgreSQL {N_PEQUENOS} x {T_PEQUENOS >> 10} KiB", [t], {"pyodbc": py})
+        # PostgreSQL: documents stored uncompressed, like the SQLite ones.
+        def psql(sql):
+            subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", "-c", "SET client_min_messages = warning; " + sql],
+                           env=pgentorno, check=True, stdout=subprocess.DEVNULL)
 
-        # One huge document: memory against the driver's own floor.
-        sqlite(db, "DROP TABLE IF EXISTS docs; CREATE TABLE docs(id INTEGER PRIMARY KEY, nombre TEXT, documento BLOB);"
-                   f"INSERT INTO docs VALUES (1, 'enorme.bin', randomblob({T_ENORME}));")
-        sql = "SELECT nombre, documento FROM docs"
-        perfil = perfil_tarea(os.path.join(tmp, "perfil"), "bench_sqlite", "bench", carpeta_vacia(salida), sql)
-        t = ejecutar([TAREA, "--carpeta", perfil], entorno)
-        py = ejecutar([PYODBC, "bench_sqlite", sql, carpeta_vacia(salida)], entorno)
-        # The same connection options tolvenir uses: StepAPI streams rows instead of reading the
-        # whole result first, and holds a row's value one more time than the default mode.
-        suelo = ejecutar([SUELO, "DSN=bench_sqlite;StepAPI=1;NoCreat=1", "SELECT documento FROM docs"], entorno)
-        informe(f"SQLite 1 x {T_ENORME >> 20} MiB", [t], {"pyodbc": py, "suelo del driver": suelo})
+        def tabla_pg(tabla, n, tamano):
+            psql(f"DROP TABLE IF EXISTS {tabla}; CREATE TABLE {tabla}(id int, nombre text, documento bytea); "
+                 f"ALTER TABLE {tabla} ALTER COLUMN documento SET STORAGE EXTERNAL; "
+                 f"INSERT INTO {tabla} SELECT x, 'doc'||x||'.bin', "
+                 f"(SELECT string_agg(gen_random_bytes(1024), ''::bytea) "
+                 f"FROM generate_series(1, {tamano // KIB}) g WHERE x > 0) "
+                 f"FROM generate_series(1, {n}) x")
 
-        # Many tiny records: the last tenth must cost what the first tenth cost.
-        sqlite(db, "DROP TABLE IF EXISTS docs; CREATE TABLE docs(id INTEGER PRIMARY KEY, nombre TEXT, documento BLOB);"
-                   f"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<{N_DIMINUTOS}) "
-                   "INSERT INTO docs SELECT x, 'd'||x, randomblob(16) FROM c;")
-        perfil = perfil_tarea(os.path.join(tmp, "perfil"), "bench_sqlite", "bench", carpeta_vacia(salida), sql)
-        marcas = []
-        t, rss = ejecutar([TAREA, "--carpeta", perfil], entorno, marcas)
-        por_registro = marcas[1::2]  # two lines a record: its write line and its copy line
-        decimo = len(por_registro) // 10
-        primero = por_registro[decimo] - por_registro[0]
-        ultimo = por_registro[-1] - por_registro[-1 - decimo]
-        print(f"SQLite {N_DIMINUTOS} registros diminutos: {t:.2f} s, {rss:.0f} MiB pico | "
-              f"último décimo / primer décimo x{ultimo / primero:.2f}", flush=True)
+        psql("CREATE EXTENSION IF NOT EXISTS pgcrypto")
+        tabla_pg("reposo", 1, KIB)
+        credenciales = ("bench_pg", pgenv["TOLVENIR_PG_USUARIO"], pgenv["TOLVENIR_PG_CONTRASENA"])
+
+        def caso_pg(n, tamano):
+            def cuerpo(titulo):
+                tabla_pg("docs", n, tamano)
+                sql = "SELECT nombre, documento FROM docs"
+                copia = ["bash", "-c", 'psql -c "$0" > "$1" && sync',
+                         "COPY (SELECT documento FROM docs) TO STDOUT (FORMAT binary)",
+                         os.path.join(salida, "copia.bin")]
+                script = ["bash", "-c", '"$0" "$1" "$2" && sync', PSYCOPG2, sql, salida]
+                r = medir({"reposo": (tarea(sql_reposo, *credenciales), entorno),
+                           "propio": (tarea(sql, *credenciales), entorno),
+                           "odbc": (tarea(sql, *credenciales), odbc),
+                           "copy": (copia, pgentorno), "psycopg2": (script, pgentorno)}, salida)
+                propio = r["propio"]
+                razon = propio.segundos / r["copy"].segundos
+                fila(titulo, "tiempo / `psql` `COPY … TO STDOUT (FORMAT binary)` a un fichero + `sync`",
+                     cifras(propio), cifras(r["copy"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+                razon = r["psycopg2"].segundos / propio.segundos
+                fila(titulo, "script psycopg2 (un fichero por documento) + `sync`: su tiempo / el de tolvenir-tarea",
+                     cifras(propio), cifras(r["psycopg2"]), f"{razon:.2f}", como_minimo(razon, 1.5))
+                sobre = propio.mib - r["reposo"].mib
+                razon = sobre * MIB / tamano
+                fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {r['reposo'].mib:.0f} MiB; "
+                             "razón: sobre el reposo / documento mayor "
+                             f"(el pico entero: {propio.mib * MIB / tamano:.1f})",
+                     f"{sobre:.0f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
+                     como_maximo(razon, 3))
+                motor_odbc(titulo, propio, r["odbc"])
+            caso(f"PostgreSQL {n:,} × {tam(tamano)}", cuerpo)
+
+        for n, tamano in CASOS_PG:
+            caso_pg(n, tamano)
 
         # The grid: a 1,000,000-row result shown as fast as a 10-row one (SQLite and PostgreSQL).
-        subprocess.run([os.path.join(BUILD, "bin", "bench_grid")], env=dict(entorno, **pgenv), check=True)
+        try:
+            subprocess.run([os.path.join(BUILD, "bin", "bench_grid")], env=dict(entorno, **pgenv), check=True)
+        except subprocess.CalledProcessError:
+            fallos.append("bench_grid")
     finally:
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "postgres-pruebas.sh"), "detener", pg])
         shutil.rmtree(tmp, ignore_errors=True)
+    if fallos:
+        raise SystemExit("\nFallaron: " + ", ".join(fallos))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ paquetes=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   libsecret-1-dev libglib2.0-dev gnome-keyring dbus dbus-x11
   libsqlite3-dev
-  postgresql sqlite3 python3 python3-pyodbc
+  postgresql sqlite3 python3 python3-psycopg2 strace
   mariadb-server odbc-mariadb
 )
 faltan=()

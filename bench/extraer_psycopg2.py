@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""The script a user would write instead: every document of a query into a folder."""
+"""The script a user would write instead: every document of a query into a folder.
+The server comes from the libpq environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGPASSWORD)."""
 import os
 import sys
 
-import pyodbc
+import psycopg2
 
-dsn, consulta, destino = sys.argv[1:4]
-conexion = pyodbc.connect("DSN=" + dsn, autocommit=False)
+consulta, destino = sys.argv[1:3]
+conexion = psycopg2.connect("")
 cursor = conexion.cursor()
 cursor.execute(consulta)
 for nombre, documento in cursor:
