@@ -1,7 +1,8 @@
 // Opening a 1,000,000-row result and showing its first rows against a 10-row one: the
 // grid reads lazily from a forward-only cursor, so the two should cost about the same.
-// Prints the times and their ratio (SQLite always; PostgreSQL when TOLVENIR_PG_PUERTO,
-// _BASE, _USUARIO and _CONTRASENA name a server).
+// Prints the times and their ratio as rows of bench/comparar.py's table (SQLite always;
+// PostgreSQL when TOLVENIR_PG_PUERTO, _BASE, _USUARIO and _CONTRASENA name a server). The
+// drivers come from ODBCSYSINI's odbcinst.ini, as scripts/odbc-drivers.sh writes it.
 
 #include "baseDatos.h"
 #include "consulta.h"
@@ -54,8 +55,10 @@ double medir(const ParametrosConexion &parametros, const QString &tabla)
 
 void informar(const char *motor, double grande, double pequena)
 {
-    std::printf("%-10s 10 rows: %8.2f ms   1,000,000 rows: %8.2f ms   ratio: %.2f\n", motor, pequena,
-                grande, grande / pequena);
+    std::printf("| Rejilla %s, primeras %d filas | abrir 1.000.000 filas / abrir %d filas | %.2f ms | "
+                "%.2f ms | %.2f | ≈ 1 |\n",
+                motor, filasVisibles, filasPequenas, grande, pequena, grande / pequena);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -65,10 +68,10 @@ int main(int argc, char **argv)
     QCoreApplication aplicacion(argc, argv);
     QTemporaryDir carpeta;
     const QString c = carpeta.path();
-    const QString drivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
-    escribir(c + "/odbcinst.ini", QStringLiteral("[SQLite3]\nDriver=%1libsqlite3odbc.so\n\n"
-                                                 "[PostgreSQL Unicode]\nDriver=%1psqlodbcw.so\n")
-                                      .arg(drivers));
+    if (!qEnvironmentVariableIsSet("ODBCSYSINI")) {
+        std::fprintf(stderr, "bench_grid: ODBCSYSINI must name the folder of odbcinst.ini\n");
+        return 2;
+    }
     const bool postgres = qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
     QString ini = QStringLiteral("[bench_sqlite]\nDriver=SQLite3\nDatabase=%1/bench.db\n\n").arg(c);
     if (postgres) {
@@ -77,7 +80,6 @@ int main(int argc, char **argv)
                    .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"), qEnvironmentVariable("TOLVENIR_PG_BASE"));
     }
     escribir(c + "/odbc.ini", ini);
-    qputenv("ODBCSYSINI", QFile::encodeName(c));
     qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
 
     try {
