@@ -130,6 +130,12 @@ def perfil_tarea(carpeta, dsn, destino, sql, usuario="", contrasena=""):
     return carpeta
 
 
+def decimos(marcas):
+    """The time of the last tenth of marcas against the first tenth."""
+    decimo = len(marcas) // 10
+    return (marcas[-1] - marcas[-1 - decimo]) / (marcas[decimo] - marcas[0])
+
+
 def contar_llamadas(orden, entorno, traza, salida):
     """System calls of one run into an empty folder, by name (strace -f -c)."""
     carpeta_vacia(salida)
@@ -248,17 +254,15 @@ def main():
             tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
             sql = "SELECT nombre, documento FROM docs"
             r = medir({"propio": (tarea(sql), entorno, True), "odbc": (tarea(sql), odbc),
-                       "writefile": (writefile_sync(sql), entorno)}, salida)
+                       "writefile": (writefile_sync(sql), entorno, True)}, salida)
             razon = r["propio"].segundos / r["writefile"].segundos
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                  cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
-            # Two log lines a record: its write line and its copy line.
-            por_registro = r["propio"].marcas[1::2]
-            decimo = len(por_registro) // 10
-            primero = por_registro[decimo] - por_registro[0]
-            ultimo = por_registro[-1] - por_registro[-1 - decimo]
-            fila(titulo, "coste por registro: último décimo / primer décimo", "—", "—",
-                 f"{ultimo / primero:.2f}", "≈ 1 (plano)")
+            # tolvenir-tarea logs two lines a record (its write line and its copy line),
+            # sqlite3 one; the folder growing costs both alike.
+            propio, referencia = decimos(r["propio"].marcas[1::2]), decimos(r["writefile"].marcas)
+            fila(titulo, "coste por registro: último décimo / primer décimo", f"{propio:.2f}",
+                 f"`writefile()` {referencia:.2f}", f"{propio:.2f}", "≈ 1 (plano)")
             traza = os.path.join(tmp, "strace.txt")
             uno = f"SELECT nombre, documento FROM docs WHERE id <= {N_LLAMADAS}"
             dos = f"SELECT nombre, documento FROM docs WHERE id <= {2 * N_LLAMADAS}"
