@@ -4,7 +4,7 @@ set -euo pipefail
 paquetes=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
+  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql libpq-dev
   libsecret-1-dev libglib2.0-dev gnome-keyring dbus dbus-x11
   postgresql sqlite3 python3 python3-pyodbc
 )
