@@ -251,3 +251,14 @@ const QTimeZone *ConexionPostgres::zonaHoraria()
     }
     return zona ? &*zona : nullptr;
 }
+
+QString ConexionPostgres::avisoSoloLectura() const
+{
+    if (principal->parametroServidor("is_superuser") != "on")
+        return {};
+    // Functions of a superuser act outside any transaction.
+    return QStringLiteral("el usuario %1 es superusuario de PostgreSQL: una transacción de solo "
+                          "lectura no detiene funciones como dblink_exec, lo_export o COPY … TO "
+                          "PROGRAM. Use un usuario con permiso SELECT solamente.")
+        .arg(QString::fromUtf8(principal->parametroServidor("session_authorization")));
+}

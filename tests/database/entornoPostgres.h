@@ -26,7 +26,7 @@ inline void escribirFuentesPostgres(const QString &secreto)
         "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + qgetenv("TOLVENIR_PG_PUERTO")
         + "\nDatabase=" + qgetenv("TOLVENIR_PG_BASE") + "\n";
     escribirFicherosOdbc(
-        driversDebian(),
+        driversOdbc(),
         "[pg_nativo]\n" + seccion + "\n[pg_dueno]\n" + seccion + "Username=" + duenoPg.toUtf8()
             + "\nPassword=" + claveDuenoPg.toUtf8() + "\n\n[pg_con_secreto]\n" + seccion
             + "Username=" + secreto.toUtf8() + "\nPWD=" + secreto.toUtf8() + "\n\n[pg_pqopt]\n" + seccion

@@ -194,8 +194,8 @@ private slots:
     // A read that fails half-way is an error, never a short document.
     void lecturaFallidaEsUnError()
     {
-        if (motor_.base == Base::sqlite)
-            QSKIP("the SQLite driver holds the row in memory: its reads cannot fail half-way");
+        if (motor_.base != Base::postgres || !motor_.odbc)
+            QSKIP("a large object read through the connection of the query: psqlODBC only");
         crearExtensionLo();
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_lo");

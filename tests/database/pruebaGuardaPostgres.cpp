@@ -65,7 +65,7 @@ class PruebaGuardaPostgres : public QObject {
 private slots:
     void initTestCase()
     {
-        OMITIR_SIN_POSTGRES();
+        COMPROBAR_MOTOR((Motor{Base::postgres, false}));
         escribirFuentesPostgres(QStringLiteral("secreto_sin_uso"));
         QCOMPARE(prepararRolesPg(), QString());
         QCOMPARE(psql(QStringLiteral("ALTER ROLE %1 RESET ALL;\n"

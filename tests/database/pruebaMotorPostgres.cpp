@@ -147,7 +147,7 @@ class PruebaMotorPostgres : public QObject {
 private slots:
     void initTestCase()
     {
-        OMITIR_SIN_POSTGRES();
+        COMPROBAR_MOTOR((Motor{Base::postgres, false}));
         escribirFuentesPostgres(QStringLiteral("secreto_en_la_fuente"));
         QCOMPARE(prepararRolesPg(), QString());
         QString sql = "DROP TABLE IF EXISTS mp_filas, mp_documentos, mp_objetos;\n"

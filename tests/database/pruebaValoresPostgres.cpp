@@ -166,7 +166,7 @@ class PruebaValoresPostgres : public QObject {
 private slots:
     void initTestCase()
     {
-        OMITIR_SIN_POSTGRES();
+        COMPROBAR_MOTOR((Motor{Base::postgres, false}));
         escribirFuentesPostgres(QStringLiteral("secreto_sin_uso"));
         QCOMPARE(prepararRolesPg(), QString());
         QCOMPARE(psql("DROP TYPE IF EXISTS mv_humor, mv_par;\n"
