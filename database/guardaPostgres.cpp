@@ -1,5 +1,7 @@
 #include "guardaPostgres.h"
 
+#include "sentenciaUnica.h"
+
 #include <libpq/libpq-fs.h>
 #include <new>
 #include <stdexcept>
@@ -139,8 +141,13 @@ ResultadoPg SesionPostgres::describir(const QByteArray &sentencia)
         ResultadoPg preparada(PQprepare(conexion, "", sentencia.constData(), 0, nullptr));
         if (!preparada)
             fallar();
-        if (PQresultStatus(preparada.get()) != PGRES_COMMAND_OK)
+        if (PQresultStatus(preparada.get()) != PGRES_COMMAND_OK) {
+            // The server refuses several statements as a syntax error: say so in words the
+            // user reads, where our own scan sees them too.
+            if (qstrcmp(PQresultErrorField(preparada.get(), PG_DIAG_SQLSTATE), "42601") == 0)
+                comprobarSentenciaUnica(QString::fromUtf8(sentencia), DialectoSql::postgresql);
             fallarCon(textoErrorPg(preparada.get()));
+        }
         ResultadoPg descripcion(PQdescribePrepared(conexion, ""));
         if (!descripcion)
             fallar();

@@ -2,6 +2,7 @@
 // session it keeps, cursors addressed by row number, column kinds and documents.
 
 #include "entornoPostgres.h"
+#include "sentenciaUnica.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -321,13 +322,13 @@ private slots:
         QTest::newRow("tras un dólar") << "SELECT $x$;$x$; DELETE FROM mp_filas";
     }
 
-    // The extended protocol takes one statement: the server refuses the text whole.
+    // The extended protocol takes one statement: the server refuses the text whole, and the
+    // user reads why in Spanish.
     void variasSentencias()
     {
         QFETCH(QString, sentencia);
-        QVERIFY(errorDe([&] {
-                    conexion_->abrirCursor(sentencia);
-                }).contains("cannot insert multiple commands into a prepared statement"));
+        QCOMPARE(errorDe([&] { conexion_->abrirCursor(sentencia); }),
+                 errorDe([&] { comprobarSentenciaUnica(sentencia, DialectoSql::postgresql); }));
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mp_filas"), QStringLiteral("300"));
     }
 
