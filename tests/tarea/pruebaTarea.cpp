@@ -157,7 +157,13 @@ private slots:
         escribir(log, "l\xednea anterior\r\n");
 
         const Resultado r = ejecutar({"--carpeta", carpeta, "--log", log});
-        QCOMPARE(r.errores, QString());
+        // The test server's login is a superuser, which a read-only transaction cannot stop.
+        const QString aviso = dsn == QLatin1String("tarea_pg")
+                                  ? "Aviso: el usuario " + qEnvironmentVariable("TOLVENIR_PG_USUARIO")
+                                        + " es superusuario de PostgreSQL"
+                                  : QString();
+        QVERIFY2(aviso.isEmpty() ? r.errores.isEmpty() : r.errores.startsWith(aviso), qPrintable(r.errores));
+        QCOMPARE(r.errores.count(QLatin1Char('\n')), aviso.isEmpty() ? 0 : 1);
         QCOMPARE(r.estado, 0);
         const QString ab = tmp_.filePath(nombre + "_copias_ab") + "/";
         const QStringList esperadas{
