@@ -151,6 +151,13 @@ private slots:
         QVERIFY2(mensaje.contains(contrasenaRechazada()), qPrintable(mensaje));
         QVERIFY(!mensaje.contains(p.contrasena));
         QVERIFY(!bd.abierta());
+
+        // The server names the user it refused: a password typed as the user name as well
+        // shows only masked.
+        p.usuario = p.contrasena;
+        const QString conUsuario = mensajeDe([&] { bd.conectar(p, {}); });
+        QVERIFY2(conUsuario.contains("***"), qPrintable(conUsuario));
+        QVERIFY2(!conUsuario.contains(p.contrasena), qPrintable(conUsuario));
     }
 
     void inyeccionEnLaCadena_data()
