@@ -11,5 +11,5 @@ TOLVENIR_BUILD=$build TOLVENIR_TIPO=Release "$raiz/scripts/compilar.sh" \
   -DTOLVENIR_PRUEBAS=OFF -DTOLVENIR_BENCH=OFF -DTOLVENIR_WERROR=OFF -DTOLVENIR_PCH=ON
 echo "Empaquetando…"
 rm -f "$build"/tolvenir_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 ls "$build"/tolvenir_*.deb
