@@ -36,8 +36,10 @@ QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView cod
 
 QStringList lineasDeLista(const QByteArray &bytes)
 {
-    const qsizetype cero = bytes.indexOf('\0');
-    const QString texto = decodificarTexto(cero < 0 ? bytes : bytes.left(cero));
+    // Cut at the first NUL character rather than byte: a file in UTF-16 holds zero bytes.
+    QString texto = decodificarTexto(bytes);
+    if (const qsizetype cero = texto.indexOf(QChar(0)); cero >= 0)
+        texto.truncate(cero);
     QStringList lineas;
     qsizetype inicio = 0;
     const qsizetype fin = texto.size();

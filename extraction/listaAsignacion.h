@@ -17,7 +17,7 @@ QStringView carpetaDeLinea(QStringView linea);
 // but the result: it runs once for every record of a batch run.
 QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView codigo);
 
-// The lines of a list file: the text ends at its first byte 0; lines end at CR LF, a lone
+// The lines of a list file: the text ends at its first NUL character; lines end at CR LF, a lone
 // CR or a lone LF; a last line without a break counts, a break at the very end adds none.
 QStringList lineasDeLista(const QByteArray &bytes);
 

@@ -1,13 +1,42 @@
 #include "rutasPrograma.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
 QString &rutaEstablecida()
 {
     static QString ruta;
     return ruta;
 }
+
+QString nombreFichero(const QString &ruta)
+{
+    return ruta.mid(ruta.lastIndexOf(separadorRuta()) + 1);
+}
+
+QString carpetaConfiguracion()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/tolvenir/");
+}
+
+// Only a folder that refuses this user every change counts; one that is missing does not.
+bool carpetaSinPermisoDeEscritura(const QString &carpeta)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(carpeta).constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
 } // namespace
 
 QChar separadorRuta()
@@ -37,6 +66,21 @@ QString carpetaEjecutable()
     return ruta.left(ruta.lastIndexOf(separadorRuta()) + 1);
 }
 
+QString carpetaAjustes()
+{
+    const QString carpeta = carpetaEjecutable();
+    if (QFileInfo::exists(rutaFicheroIniDe(rutaEjecutable())) || !carpetaSinPermisoDeEscritura(carpeta))
+        return carpeta;
+    return carpetaConfiguracion();
+}
+
+void crearCarpetaAjustes()
+{
+    const QString carpeta = carpetaAjustes();
+    if (carpeta != carpetaEjecutable())
+        QDir().mkpath(carpeta);
+}
+
 QString rutaFicheroIniDe(const QString &ruta)
 {
     // The extension is the last component's part from its last "." on.
@@ -49,5 +93,15 @@ QString rutaFicheroIniDe(const QString &ruta)
 
 QString rutaFicheroIni()
 {
-    return rutaFicheroIniDe(rutaEjecutable());
+    return carpetaAjustes() + nombreFichero(rutaFicheroIniDe(rutaEjecutable()));
+}
+
+QString rutaTextoConsulta()
+{
+    return carpetaAjustes() + QStringLiteral("sql.txt");
+}
+
+QString rutaAsignacion()
+{
+    return carpetaAjustes() + QStringLiteral("asignacion.txt");
 }

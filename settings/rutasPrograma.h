@@ -16,6 +16,18 @@ void establecerRutaEjecutable(const QString &ruta);
 // The executable's folder, up to and including its last separator.
 QString carpetaEjecutable();
 
+// The folder of the settings file, sql.txt and asignacion.txt, ending in a separator: the
+// executable's folder, unless that folder holds no settings file and the user cannot write
+// to it at all (a system folder): then the user's configuration folder, tolvenir/ under
+// $XDG_CONFIG_HOME or ~/.config.
+QString carpetaAjustes();
+// Creates that folder when it is the configuration folder and missing; writers call it first.
+void crearCarpetaAjustes();
+
 // Executable path with its extension replaced by ".INI" (".INI" appended when it has none).
 QString rutaFicheroIniDe(const QString &rutaEjecutable);
+// The settings file: the executable's name with ".INI", in carpetaAjustes().
 QString rutaFicheroIni();
+QString rutaTextoConsulta();
+QString rutaAsignacion();
+

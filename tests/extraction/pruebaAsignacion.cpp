@@ -99,6 +99,10 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\n")
                                         << QStringList{"K=Ω"}
                                         << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\r\n");
+        // As Notepad saves "Unicode": its zero bytes end no line.
+        QTest::newRow("UTF-16 with BOM") << QByteArray("\xFF\xFEK\0=\0\xA9\x03\r\0\n\0", 12)
+                                         << QStringList{"K=Ω"}
+                                         << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\r\n");
     }
     void lectura()
     {
