@@ -17,8 +17,9 @@ QStringView carpetaDeLinea(QStringView linea)
 
 QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView codigo)
 {
+    // A list without rows is its blank row, whose empty folder is no assignment.
     if (lineas.isEmpty())
-        return codigo.isEmpty() ? QString(separadorRuta()) : QString();
+        return {};
     const QString *encontrada = nullptr;
     for (const QString &linea : lineas) {
         if (codigoDeLinea(linea) == codigo)
@@ -27,6 +28,9 @@ QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView cod
     if (!encontrada)
         return {};
     const QStringView carpeta = carpetaDeLinea(*encontrada);
+    // A row without a folder assigns none: its documents never go to the root folder.
+    if (carpeta.isEmpty())
+        return {};
     QString resultado;
     resultado.reserve(carpeta.size() + 1);
     resultado.append(carpeta);

@@ -13,8 +13,9 @@ QStringView codigoDeLinea(QStringView linea);
 QStringView carpetaDeLinea(QStringView linea);
 
 // The folder of the last row whose code equals codigo exactly, followed by one separator;
-// empty when no row matches. A list without rows counts as one blank row. Allocates nothing
-// but the result: it runs once for every record of a batch run.
+// empty when no row matches or that row's folder is empty (no assignment). A list without rows
+// counts as one blank row. Allocates nothing but the result: it runs once for every record of
+// a batch run.
 QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView codigo);
 
 // The lines of a list file: the text ends at its first NUL character; lines end at CR LF, a lone

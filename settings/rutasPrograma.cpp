@@ -18,6 +18,12 @@ QString &rutaEstablecida()
     return ruta;
 }
 
+const QStringList &ejecutables()
+{
+    static const QStringList nombres{QStringLiteral("tolvenir"), QStringLiteral("tolvenir-tarea")};
+    return nombres;
+}
+
 QString nombreFichero(const QString &ruta)
 {
     return ruta.mid(ruta.lastIndexOf(separadorRuta()) + 1);
@@ -104,4 +110,30 @@ QString rutaTextoConsulta()
 QString rutaAsignacion()
 {
     return carpetaAjustes() + QStringLiteral("asignacion.txt");
+}
+
+QStringList rutasFicherosPropios()
+{
+    const QString ajustes = carpetaAjustes();
+    QStringList rutas{ajustes + nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
+                      ajustes + QStringLiteral("sql.txt"), ajustes + QStringLiteral("asignacion.txt")};
+    QStringList carpetas{carpetaEjecutable()};
+    if (QCoreApplication::instance()) {
+        rutas << QCoreApplication::applicationFilePath();
+        carpetas << QCoreApplication::applicationDirPath() + separadorRuta();
+    }
+    for (const QString &carpeta : carpetas)
+        for (const QString &nombre : ejecutables())
+            rutas << carpeta + nombre;
+    return rutas;
+}
+
+QStringList nombresFicherosPropios()
+{
+    QStringList nombres{nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
+                        QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")};
+    nombres << ejecutables();
+    if (QCoreApplication::instance())
+        nombres << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return nombres;
 }

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 // Where the program's own files lie. Everything beside the executable is found through
 // the executable's path, never through the current folder.
@@ -31,3 +32,7 @@ QString rutaFicheroIni();
 QString rutaTextoConsulta();
 QString rutaAsignacion();
 
+// The program's own files, which an extraction never writes: the three above and the
+// executables of the program. nombresFicherosPropios() holds just their names.
+QStringList rutasFicherosPropios();
+QStringList nombresFicherosPropios();

@@ -51,12 +51,14 @@ private slots:
                                          << "D:\\Dos" + sep();
         QTest::newRow("folder ending in separator") << QStringList{"X=C:\\"} << "X"
                                                     << "C:\\" + sep();
-        QTest::newRow("empty folder") << QStringList{"X="} << "X" << sep();
-        QTest::newRow("empty code, no rows") << QStringList{} << "" << sep();
+        // A row without a folder is no assignment: nothing is ever copied to the root folder.
+        QTest::newRow("empty folder") << QStringList{"X="} << "X" << QString();
+        QTest::newRow("empty folder last") << QStringList{"X=D:\\Uno", "X="} << "X" << QString();
+        QTest::newRow("empty code, no rows") << QStringList{} << "" << QString();
         QTest::newRow("code, no rows") << QStringList{} << "A" << QString();
         QTest::newRow("line without =") << QStringList{"A=B=C", "Z"} << "" << "Z" + sep();
         QTest::newRow("folder holding =") << QStringList{"A=B=C", "Z"} << "A" << "B=C" + sep();
-        QTest::newRow("blank line") << QStringList{"A=1", ""} << "" << sep();
+        QTest::newRow("blank line") << QStringList{"A=1", ""} << "" << QString();
         QTest::newRow("empty code is no wildcard") << QStringList{"A=1"} << "" << QString();
     }
     void busqueda()
