@@ -3,6 +3,7 @@
 #include "DialogosQt.h"
 #include "ajustes.h"
 #include "textoConsulta.h"
+#include "textoConsultaVentana.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +96,7 @@ void TformMenuPrincipal::showEvent(QShowEvent *evento)
 void TformMenuPrincipal::FormClose()
 {
     bTGuardarClick();
-    guardarTextoConsulta(txtSQL->toPlainText());
+    guardarTextoConsulta(textoConsultaVentana(*txtSQL));
     guardarAjustesDeControles();
 }
 

@@ -4,6 +4,8 @@
 #include "TablaAsignacion.h"
 #include "modeloAsignacion.h"
 
+#include "rutasPrograma.h"
+
 #include <QCheckBox>
 
 // Every row of the file is read: the duplicate rule is set from "Sin duplicados" only after.
@@ -14,6 +16,7 @@ void TformMenuPrincipal::cargarAsignacionInicial()
 
 void TformMenuPrincipal::bTGuardarClick()
 {
+    crearCarpetaAjustes();
     modeloAsignacion->guardarLista(ModeloAsignacion::rutaAsignacion());
 }
 

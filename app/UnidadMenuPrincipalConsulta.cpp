@@ -2,6 +2,7 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "RejillaConsulta.h"
+#include "textoConsultaVentana.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +20,7 @@ void TformMenuPrincipal::bEjecutarSQLClick()
 {
     conectarBaseDatos();
     tcConsulta.cerrar();
-    tcConsulta.abrir(bd, txtSQL->toPlainText());
+    tcConsulta.abrir(bd, textoConsultaVentana(*txtSQL));
     ajustarColumnasRejilla(tabla);
     tabla->viewport()->repaint();
 }

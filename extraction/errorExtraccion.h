@@ -8,3 +8,10 @@ class ErrorExtraccion : public std::runtime_error {
 public:
     explicit ErrorExtraccion(const QString &mensaje) : std::runtime_error(mensaje.toStdString()) {}
 };
+
+// A document was to be written without replacing, and a file came to stand at its path
+// after the run had found none there (another run writing into the same folder).
+class ErrorFicheroExistente : public ErrorExtraccion {
+public:
+    using ErrorExtraccion::ErrorExtraccion;
+};

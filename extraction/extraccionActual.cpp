@@ -18,8 +18,9 @@ ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
         return {AvisoExtraccion::sinDocumento, {}};
     const QString nombre =
         nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
-    comprobarNombreRepresentable(nombre);
+    comprobarNombreDocumento(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
+    ficheros.comprobarNoEsFicheroPropio(destino);
     ficheros.escribirDocumento(documento, destino, true);
     ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};

@@ -7,7 +7,16 @@
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 
+#include <QDir>
+
 namespace {
+
+// A folder of a list made on Windows (D:\Copias) is no absolute path here: it would be made
+// and filled wherever the working folder happens to be.
+bool esCarpetaAbsoluta(const QString &carpeta)
+{
+    return QDir::isAbsolutePath(carpeta) && !carpeta.startsWith(QLatin1Char(':'));
+}
 
 // DisableControls for the run; EnableControls however it ends.
 class ControlesDesactivados {
@@ -59,9 +68,22 @@ struct Ejecucion {
     // What the failure line names, as far as the record got.
     QString nombre;
     QString destino;
+    // The line could not be handed on: the run ends, but no record is to blame.
+    bool fallaAlAnotar = false;
 
     void procesarRegistro();
+    void anotarLinea(const QString &linea);
 };
+
+void Ejecucion::anotarLinea(const QString &linea)
+{
+    try {
+        anotar(linea);
+    } catch (...) {
+        fallaAlAnotar = true;
+        throw;
+    }
+}
 
 void Ejecucion::procesarRegistro()
 {
@@ -69,22 +91,20 @@ void Ejecucion::procesarRegistro()
     nombre.clear();
     destino.clear();
     nombre = nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
-    comprobarNombreRepresentable(nombre);
+    comprobarNombreDocumento(nombre);
 
     QString porcion;
     QString asignada;
+    bool hayAsignada = false;
     if (opciones.separar) {
         porcion = porcionNombre(nombre, inicio, cantidad);
-        // Positions count UTF-16 units: a slice may cut a character beyond them in two.
-        if (!rutaRepresentable(porcion))
-            throw ErrorExtraccion(
-                QStringLiteral("The slice of file name \"%1\" splits a character").arg(nombre));
         if (porcion == QLatin1String(".."))
             throw ErrorExtraccion(
                 QStringLiteral("The slice \"..\" of file name \"%1\" names the parent folder")
                     .arg(nombre));
         asignada = carpetaAsignada(porcion);
-        if (!asignada.isEmpty() && !ficheros.existeCarpeta(asignada))
+        hayAsignada = esCarpetaAbsoluta(asignada);
+        if (hayAsignada && !ficheros.existeCarpeta(asignada))
             ficheros.crearCarpeta(asignada);
         porcion.append(separador);
         const QString subcarpeta = carpetaBase + porcion;
@@ -93,31 +113,39 @@ void Ejecucion::procesarRegistro()
     }
 
     destino = carpetaBase + porcion + nombre;
+    ficheros.comprobarNoEsFicheroPropio(destino);
     const bool existia = ficheros.existeFichero(destino);
     if (!existia || opciones.reemplazar) {
         Campo &documento = consulta.fieldByName(opciones.nombreCampoDocumento);
         if (documento.isNull()) {
-            anotar(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + nombre);
+            anotarLinea(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + nombre);
         } else {
-            ficheros.escribirDocumento(documento, destino, existia);
-            anotar((existia ? QStringLiteral("REEMPLAZADO - ") : QStringLiteral("EXTRAÍDO - "))
-                   + destino);
+            try {
+                ficheros.escribirDocumento(documento, destino, existia);
+                anotarLinea((existia ? QStringLiteral("REEMPLAZADO - ")
+                                     : QStringLiteral("EXTRAÍDO - "))
+                            + destino);
+            } catch (const ErrorFicheroExistente &) {
+                // Another run put it there after it was looked for: as if it had been there.
+                anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + destino);
+            }
         }
     } else {
-        anotar(QStringLiteral("NO REEMPLAZADO - ") + destino);
+        anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + destino);
     }
 
-    if (ficheros.existeCarpeta(asignada)) {
+    if (hayAsignada && ficheros.existeCarpeta(asignada)) {
         const QString copia = asignada + nombre;
+        ficheros.comprobarNoEsFicheroPropio(copia);
         if (ficheros.copiarSinReemplazar(destino, copia))
-            anotar(QStringLiteral("EL FICHERO - ") + destino
-                   + QStringLiteral(" HA SIDO COPIADO CORRRECTAMENTE A ") + copia);
+            anotarLinea(QStringLiteral("EL FICHERO - ") + destino
+                        + QStringLiteral(" HA SIDO COPIADO CORRRECTAMENTE A ") + copia);
         else
-            anotar(QStringLiteral("ERROR AL COPIAR EL FICHERO - ") + destino
-                   + QStringLiteral(" A ") + copia);
+            anotarLinea(QStringLiteral("ERROR AL COPIAR EL FICHERO - ") + destino
+                        + QStringLiteral(" A ") + copia);
     } else {
-        anotar(QStringLiteral("ERROR AL COPIAR - ") + destino + QStringLiteral(" EN ")
-               + asignada);
+        anotarLinea(QStringLiteral("ERROR AL COPIAR - ") + destino + QStringLiteral(" EN ")
+                    + asignada);
     }
 }
 
@@ -139,7 +167,7 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
     ControlesDesactivados controles(consulta);
     const EnDiscoAlTerminar enDisco{ficheros};
     consulta.first();
-    Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, {}, 0, 0, {}, {}};
+    Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, {}, 0, 0, {}, {}, false};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();
     if (opciones.separar) {
         ejecucion.inicio = convertirTextoEnteroOError(opciones.posInicio);
@@ -151,9 +179,11 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
         try {
             ejecucion.procesarRegistro();
         } catch (const std::exception &error) {
+            if (ejecucion.fallaAlAnotar)
+                throw;
             const QString &donde =
                 ejecucion.destino.isEmpty() ? ejecucion.nombre : ejecucion.destino;
-            anotar(QStringLiteral("ERROR AL EXTRAER - ") + donde + QStringLiteral(" - ")
+            anotar(QStringLiteral("ERROR AL EXTRAER - ") + textoVisible(donde) + QStringLiteral(" - ")
                    + QString::fromUtf8(error.what()));
             throw;
         }

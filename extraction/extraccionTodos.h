@@ -26,7 +26,8 @@ AvisoExtraccion comprobarExtraccionTodos(Consulta &consulta, const OpcionesExtra
 // first record (First, the two numbers) or in Next ends the run and is rethrown. A failing
 // record ends the run as well: it is reported by the line "ERROR AL EXTRAER - " + target path
 // (the document file name while the path is not known yet) + " - " + the error's text, and its
-// error is rethrown once the controls are enabled again.
+// error is rethrown once the controls are enabled again. An error thrown by anotar itself ends
+// the run as well, rethrown without a failure line: the record is not to blame.
 qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
                     const BusquedaCarpeta &carpetaAsignada, ServiciosFicheros &ficheros,
                     const SumideroLineas &anotar, const std::function<void()> &entreRegistros = {});

@@ -17,8 +17,9 @@ QStringView carpetaDeLinea(QStringView linea)
 
 QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView codigo)
 {
+    // A list without rows is its blank row, whose empty folder is no assignment.
     if (lineas.isEmpty())
-        return codigo.isEmpty() ? QString(separadorRuta()) : QString();
+        return {};
     const QString *encontrada = nullptr;
     for (const QString &linea : lineas) {
         if (codigoDeLinea(linea) == codigo)
@@ -27,6 +28,9 @@ QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView cod
     if (!encontrada)
         return {};
     const QStringView carpeta = carpetaDeLinea(*encontrada);
+    // A row without a folder assigns none: its documents never go to the root folder.
+    if (carpeta.isEmpty())
+        return {};
     QString resultado;
     resultado.reserve(carpeta.size() + 1);
     resultado.append(carpeta);
@@ -36,8 +40,10 @@ QString obtenerCarpetaDestinoAsignada(const QStringList &lineas, QStringView cod
 
 QStringList lineasDeLista(const QByteArray &bytes)
 {
-    const qsizetype cero = bytes.indexOf('\0');
-    const QString texto = decodificarTexto(cero < 0 ? bytes : bytes.left(cero));
+    // Cut at the first NUL character rather than byte: a file in UTF-16 holds zero bytes.
+    QString texto = decodificarTexto(bytes);
+    if (const qsizetype cero = texto.indexOf(QChar(0)); cero >= 0)
+        texto.truncate(cero);
     QStringList lineas;
     qsizetype inicio = 0;
     const qsizetype fin = texto.size();

@@ -282,7 +282,7 @@ QString ModeloAsignacion::carpetaPorDefecto()
 
 QString ModeloAsignacion::rutaAsignacion()
 {
-    return carpetaEjecutable() + QStringLiteral("asignacion.txt");
+    return ::rutaAsignacion();
 }
 
 void ModeloAsignacion::avisarFila(int fila)

@@ -88,7 +88,7 @@ public:
     static QString mensajeCodigoDuplicado(const QString &codigo);
     // The folder that bTInsertarClick gives a new row.
     static QString carpetaPorDefecto();
-    // asignacion.txt in the executable's folder.
+    // asignacion.txt in the settings folder (carpetaAjustes()).
     static QString rutaAsignacion();
 
 signals:

@@ -1,5 +1,9 @@
 #include "nombreDocumento.h"
 
+#include "errorExtraccion.h"
+
+#include <algorithm>
+
 QString nombreDocumento(const QString &texto)
 {
     for (qsizetype i = texto.size() - 1; i >= 0; --i) {
@@ -10,12 +14,52 @@ QString nombreDocumento(const QString &texto)
     return texto;
 }
 
+void comprobarNombreDocumento(const QString &nombre)
+{
+    const bool control = std::any_of(nombre.cbegin(), nombre.cend(),
+                                     [](QChar c) { return c.unicode() < 32; });
+    if (control || !nombre.isValidUtf16())
+        throw ErrorExtraccion(
+            QStringLiteral("Invalid character in file name \"%1\"").arg(textoVisible(nombre)));
+}
+
+QString textoVisible(const QString &texto)
+{
+    QString visible;
+    visible.reserve(texto.size());
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case 0: visible += QLatin1String("\\0"); break;
+        case '\t': visible += QLatin1String("\\t"); break;
+        case '\n': visible += QLatin1String("\\n"); break;
+        case '\r': visible += QLatin1String("\\r"); break;
+        default:
+            if (c.unicode() < 32)
+                visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                visible += c;
+        }
+    }
+    return visible;
+}
+
 QString porcionNombre(const QString &nombre, qint32 inicio, qint32 cantidad)
 {
     if (cantidad <= 0)
         return {};
     const qint64 desde = inicio <= 0 ? 0 : qint64(inicio) - 1;
-    if (desde >= nombre.size())
-        return {};
-    return nombre.mid(desde, cantidad);
+    // Index of the next character after the one at i: a surrogate pair is one character.
+    const auto siguiente = [&nombre](qsizetype i) {
+        return nombre.at(i).isHighSurrogate() && i + 1 < nombre.size()
+                       && nombre.at(i + 1).isLowSurrogate()
+                   ? i + 2
+                   : i + 1;
+    };
+    qsizetype principio = 0;
+    for (qint64 n = 0; n < desde && principio < nombre.size(); ++n)
+        principio = siguiente(principio);
+    qsizetype fin = principio;
+    for (qint64 n = 0; n < cantidad && fin < nombre.size(); ++n)
+        fin = siguiente(fin);
+    return nombre.mid(principio, fin - principio);
 }

@@ -1,13 +1,15 @@
 #include "serviciosFicheros.h"
 
 #include "consulta.h"
+#include "copiaDatos.h"
 #include "errorExtraccion.h"
+#include "ficheroTemporal.h"
+#include "ficherosPropios.h"
+#include "nombreDocumento.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,92 +41,57 @@ void partirRuta(const QByteArray &ruta, QByteArray &carpeta, QByteArray &nombre)
     }
 }
 
-bool escribirTodo(int fd, const char *datos, qint64 longitud)
-{
-    while (longitud > 0) {
-        const ssize_t n = ::write(fd, datos, size_t(longitud));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        datos += n;
-        longitud -= n;
-    }
-    return true;
-}
-
-// Puts the complete file temporal at destino. Without reemplazar it never replaces what
-// stands there: renameat2 refuses atomically, and link() does where the file system
-// lacks RENAME_NOREPLACE.
-bool colocar(const QByteArray &temporal, const QByteArray &destino, bool reemplazar)
-{
-    if (reemplazar)
-        return ::rename(temporal.constData(), destino.constData()) == 0;
-    if (::renameat2(AT_FDCWD, temporal.constData(), AT_FDCWD, destino.constData(),
-                    RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    if (::link(temporal.constData(), destino.constData()) != 0)
-        return false;
-    ::unlink(temporal.constData());
-    return true;
-}
-
-// A file being written beside its target under a hidden name of its own; removed unless it
-// has been put in place.
-class FicheroTemporal {
-public:
-    explicit FicheroTemporal(const QByteArray &carpeta)
-    {
-        for (int intento = 0; intento < 100; ++intento) {
-            ruta_ = carpeta + "/.tolvenir-"
-                    + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-            fd_ = ::open(ruta_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST)
-                return;
-        }
-    }
-    ~FicheroTemporal()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!colocado_)
-            ::unlink(ruta_.constData());
-    }
-    FicheroTemporal(const FicheroTemporal &) = delete;
-    FicheroTemporal &operator=(const FicheroTemporal &) = delete;
-
-    bool abierto() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const QByteArray &ruta() const { return ruta_; }
-
-    // Closes; 0 or the error number. No flush to disk here: one per file would cost more than
-    // the write itself on a run of small documents, so a run flushes once at its end.
-    int cerrar()
-    {
-        const int error = ::close(fd_) != 0 ? errno : 0;
-        fd_ = -1;
-        return error;
-    }
-    bool colocarEn(const QByteArray &destino, bool reemplazar)
-    {
-        colocado_ = colocar(ruta_, destino, reemplazar);
-        return colocado_;
-    }
-
-private:
-    QByteArray ruta_;
-    int fd_ = -1;
-    bool colocado_ = false;
-};
-
 bool estado(const QString &ruta, struct stat &datos)
 {
     if (ruta.isEmpty() || !rutaRepresentable(ruta))
         return false;
     return ::stat(QFile::encodeName(ruta).constData(), &datos) == 0;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd() const { return fd_; }
+    bool cerrar()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The file that stands at destino, opened to be written where it stands; -1 with errno set.
+// A symbolic link is never followed (ELOOP), and opening never waits on a pipe.
+int abrirExistente(const QByteArray &destino)
+{
+    return ::open(destino.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Streams campo's value into fd, straight from the reader's chunks; returns the bytes written.
+qint64 volcar(const Campo &campo, int fd, const QString &ruta)
+{
+    qint64 escritos = 0;
+    const qint64 entregados = campo.leerDocumento([&](const char *datos, qint64 longitud) {
+        if (!escribirTodo(fd, datos, longitud))
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+        escritos += longitud;
+    });
+    if (entregados != escritos)
+        throw ErrorExtraccion(QStringLiteral("Cannot write file %1: %2 of %3 bytes written")
+                                  .arg(ruta)
+                                  .arg(escritos)
+                                  .arg(entregados));
+    return escritos;
 }
 
 } // namespace
@@ -138,14 +105,8 @@ void comprobarNombreRepresentable(const QString &texto)
 {
     if (rutaRepresentable(texto))
         return;
-    QString visible = texto;
-    visible.replace(QChar(0), QStringLiteral("\\0"));
-    throw ErrorExtraccion(QStringLiteral("Invalid character in file name \"%1\"").arg(visible));
-}
-
-void ServiciosFicherosSistema::asegurarEnDisco()
-{
-    ::sync();
+    throw ErrorExtraccion(
+        QStringLiteral("Invalid character in file name \"%1\"").arg(textoVisible(texto)));
 }
 
 bool ServiciosFicherosSistema::existeCarpeta(const QString &ruta) const
@@ -167,52 +128,45 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
 }
 
+void ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
+{
+    if (!rutaRepresentable(ruta))
+        return;
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    ::comprobarNoEsFicheroPropio(carpeta, nombre, ruta);
+}
+
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         return false;
     const QByteArray rutaDestino = QFile::encodeName(destino);
-    struct stat datos;
-    if (::lstat(rutaDestino.constData(), &datos) == 0)
-        return false;
-
-    const int entrada = ::open(QFile::encodeName(origen).constData(), O_RDONLY | O_CLOEXEC);
-    if (entrada < 0)
-        return false;
-    struct Cierre {
-        int fd;
-        ~Cierre() { ::close(fd); }
-    } cierre{entrada};
-    if (::fstat(entrada, &datos) != 0 || !S_ISREG(datos.st_mode))
-        return false;
-
     QByteArray carpeta, nombre;
     partirRuta(rutaDestino, carpeta, nombre);
     if (nombre.isEmpty())
         return false;
-    FicheroTemporal temporal(carpeta);
-    if (!temporal.abierto())
+    struct stat datos;
+    if (::lstat(rutaDestino.constData(), &datos) == 0)
         return false;
-    char bloque[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(entrada, bloque, sizeof bloque);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!escribirTodo(temporal.fd(), bloque, n))
-            return false;
-    }
-    if (temporal.cerrar() != 0)
+
+    const Descriptor entrada(::open(QFile::encodeName(origen).constData(), O_RDONLY | O_CLOEXEC));
+    if (entrada.fd() < 0 || ::fstat(entrada.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
         return false;
-    return temporal.colocarEn(rutaDestino, false);
+    // As a file copy of the system makes it: the source's mode (before any byte goes in) and
+    // modification time, so that a document only its owner may read does not become readable
+    // by all.
+    FicheroTemporal temporal;
+    const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
+    if (!temporal.abrir(carpeta) || ::fchmod(temporal.fd(), datos.st_mode & 0777) != 0
+        || !copiarDatos(entrada.fd(), temporal.fd()) || ::futimens(temporal.fd(), tiempos) != 0)
+        return false;
+    anotarEscrito(temporal.fd(), carpeta);
+    return temporal.colocarSinReemplazar(rutaDestino) && temporal.cerrar();
 }
 
 void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QString &ruta,
-                                                 bool reemplazar)
+                                                 bool reemplazarFichero)
 {
     comprobarNombreRepresentable(ruta);
     const QByteArray destino = QFile::encodeName(ruta);
@@ -222,27 +176,96 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
     if (nombre.isEmpty() || nombre == "." || nombre == "..")
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
 
-    FicheroTemporal temporal(carpeta);
-    if (!temporal.abierto())
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
-    if (reemplazar) {
-        // The new file keeps the permissions of the one it replaces.
-        struct stat anterior;
-        if (::stat(destino.constData(), &anterior) == 0 && S_ISREG(anterior.st_mode))
-            ::fchmod(temporal.fd(), anterior.st_mode & 07777);
+    FicheroTemporal temporal;
+    if (!temporal.abrir(carpeta)) {
+        if (!reemplazarFichero || (errno != EACCES && errno != EPERM))
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        // The folder takes no new file, but the file that stands there may be written: it is
+        // written where it stands.
+        Descriptor existente(abrirExistente(destino));
+        struct stat datos;
+        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        if (::ftruncate(existente.fd(), 0) != 0)
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+        const qint64 escritos = volcar(campo, existente.fd(), ruta);
+        anotarEscrito(existente.fd(), carpeta);
+        if (!existente.cerrar())
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+        bytesEscritos_ += escritos;
+        return;
     }
 
-    qint64 escritos = 0;
-    const qint64 entregados = campo.leerDocumento([&](const char *datos, qint64 longitud) {
-        if (!escribirTodo(temporal.fd(), datos, longitud))
-            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        escritos += longitud;
-    });
-    if (entregados != escritos)
-        throw ErrorExtraccion(QStringLiteral("Cannot write file %1: %2 of %3 bytes written")
-                                  .arg(ruta).arg(escritos).arg(entregados));
-    if (const int error = temporal.cerrar())
-        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, error));
-    if (!temporal.colocarEn(destino, reemplazar))
+    const qint64 escritos = volcar(campo, temporal.fd(), ruta);
+    anotarEscrito(temporal.fd(), carpeta);
+    if (reemplazarFichero) {
+        reemplazar(temporal, destino, ruta);
+    } else if (!temporal.colocarSinReemplazar(destino)) {
+        const int error = errno;
+        struct stat datos;
+        if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
+            throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    }
+    if (temporal.fd() >= 0 && !temporal.cerrar())
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    bytesEscritos_ += escritos;
+}
+
+// Puts the complete file temporal in the place of what stands at destino, as the old file
+// was: its owner, group and mode.
+void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByteArray &destino,
+                                          const QString &ruta)
+{
+    Descriptor existente(abrirExistente(destino));
+    if (existente.fd() < 0) {
+        const int error = errno;
+        // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
+        if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
+            || (error == ELOOP && temporal.colocarReemplazando(destino)))
+            return;
+        // A file this user may not write is not replaced behind its back, and a folder cannot be.
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    }
+    struct stat datos;
+    if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
+        && ::fchown(temporal.fd(), datos.st_uid, datos.st_gid) != 0) {
+        // The new file cannot be given the old one's owner: the old file takes the new content.
+        if (::ftruncate(existente.fd(), 0) != 0 || !copiarDatos(temporal.fd(), existente.fd())
+            || !existente.cerrar())
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+        temporal.cerrar();
+        return;
+    }
+    if (::fchmod(temporal.fd(), datos.st_mode & 07777) != 0 || !temporal.colocarReemplazando(destino))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+}
+
+void ServiciosFicherosSistema::anotarEscrito(int fd, const QByteArray &carpeta)
+{
+    if (dispositivoDeCarpeta_.contains(carpeta))
+        return;
+    struct stat datos;
+    if (::fstat(fd, &datos) != 0)
+        return;
+    dispositivoDeCarpeta_.insert(carpeta, datos.st_dev);
+    carpetaPorDispositivo_.emplace(datos.st_dev, carpeta);
+}
+
+void ServiciosFicherosSistema::asegurarEnDisco()
+{
+    for (const auto &[dispositivo, carpeta] : carpetaPorDispositivo_) {
+        const int fd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // The folder went away since: no descriptor on that file system is left.
+            ::sync();
+            continue;
+        }
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    dispositivoDeCarpeta_.clear();
+    carpetaPorDispositivo_.clear();
 }

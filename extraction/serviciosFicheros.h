@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <map>
+#include <sys/types.h>
 
 class Campo;
 
@@ -17,13 +21,21 @@ public:
     // Creates one folder; its parent must exist and a trailing separator is allowed. A failure
     // is not reported: it shows when the folder is used.
     virtual void crearCarpeta(const QString &ruta) = 0;
-    // Copies the file origen to destino, never replacing: false when something stands at
-    // destino or the copy cannot be made. A failed copy leaves nothing at destino.
+    // Copies the file origen to destino as a file copy of the system would, keeping its mode
+    // and modification time, never replacing: false when something stands at destino or the
+    // copy cannot be made. A failed copy leaves nothing at destino.
     virtual bool copiarSinReemplazar(const QString &origen, const QString &destino) = 0;
+    // Throws ErrorExtraccion when ruta is one of the program's own files (its settings file,
+    // sql.txt, asignacion.txt or an executable of the program): an extraction never writes
+    // them nor copies onto them. Services that hold no such files check nothing.
+    virtual void comprobarNoEsFicheroPropio(const QString &ruta) const { Q_UNUSED(ruta); }
     // Writes the current record's value of campo to ruta. The value goes into a file beside
     // ruta that takes its place only once complete, so a failure leaves nothing behind and
-    // leaves a file that stood at ruta as it was. With reemplazar false a file that stands at
-    // ruta is never replaced (the write fails). Throws ErrorExtraccion or the database error.
+    // leaves a file that stood at ruta as it was. A replaced file keeps its owner, group and
+    // mode; one the user may not write is not replaced (the write fails); where no new file
+    // can be made beside it, a file the user may write is written in place. With reemplazar
+    // false a file that stands at ruta is never replaced: ErrorFicheroExistente. Throws
+    // ErrorExtraccion or the database error.
     virtual void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) = 0;
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
     virtual void asegurarEnDisco() {}
@@ -32,17 +44,37 @@ public:
 // The operating system's file services.
 class ServiciosFicherosSistema : public ServiciosFicheros {
 public:
+    ServiciosFicherosSistema() = default;
+    ~ServiciosFicherosSistema() override = default;
+    ServiciosFicherosSistema(const ServiciosFicherosSistema &) = delete;
+    ServiciosFicherosSistema &operator=(const ServiciosFicherosSistema &) = delete;
+
     bool existeCarpeta(const QString &ruta) const override;
     bool existeFichero(const QString &ruta) const override;
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
+    void comprobarNoEsFicheroPropio(const QString &ruta) const override;
     void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override;
+    // One flush for each file system written to since the last one, not for every file
+    // system of the machine.
     void asegurarEnDisco() override;
+
+    // Bytes of the documents written so far.
+    qint64 bytesEscritos() const { return bytesEscritos_; }
+
+private:
+    // Notes the file system of a file just written in carpeta, through its descriptor.
+    void anotarEscrito(int fd, const QByteArray &carpeta);
+    void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta);
+
+    QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
+    std::map<dev_t, QByteArray> carpetaPorDispositivo_;
+    qint64 bytesEscritos_ = 0;
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)
 // and no broken UTF-16 (which would be written under a replacement character).
 bool rutaRepresentable(QStringView ruta);
 
-// Throws ErrorExtraccion naming texto when it holds a character that no file name can hold.
+// Throws ErrorExtraccion naming texto when it holds a character that no path can hold.
 void comprobarNombreRepresentable(const QString &texto);

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TOLVENIR_BUILD). Extra arguments go to cmake.
+# compilar.sh [cmake options...]
+# Configures and builds into build/ (or $TOLVENIR_BUILD): every target, or only those that
+# $TOLVENIR_OBJETIVOS names (separated by blanks). Extra arguments go to cmake.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOLVENIR_BUILD:-$raiz/build}
+echo "Configurando…"
 cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${TOLVENIR_TIPO:-RelWithDebInfo} "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+echo "Compilando…"
+# On a terminal ninja keeps its progress on one line; elsewhere only warnings and errors show.
+silencio=()
+[ -t 1 ] || silencio=(-- --quiet)
+# shellcheck disable=SC2086 # the list of targets splits into words
+cmake --build "$build" -j"$(nproc)" ${TOLVENIR_OBJETIVOS:+--target $TOLVENIR_OBJETIVOS} "${silencio[@]}"

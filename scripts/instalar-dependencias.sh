@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and benchmarking need.
+# instalar-dependencias.sh [programa|paquete|todo]
+# Installs the Debian packages that building and running the program need ("programa"), and
+# making its Debian package ("paquete"), or by default all that testing and benchmarking need
+# as well ("todo").
 set -euo pipefail
-paquetes=(
+programa=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  libsecret-1-dev libglib2.0-dev gnome-keyring dbus dbus-x11
-  libsqlite3-dev
-  postgresql sqlite3 python3 python3-psycopg2 strace
-  mariadb-server odbc-mariadb
+  libsecret-1-dev libglib2.0-dev gnome-keyring
+  libsqlite3-dev libpq-dev odbc-mariadb
+  sqlite3 python3
 )
+paquete=(librsvg2-bin)
+pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace desktop-file-utils man-db)
+case "${1:-todo}" in
+  programa) paquetes=("${programa[@]}") ;;
+  paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;
+  todo) paquetes=("${programa[@]}" "${paquete[@]}" "${pruebas[@]}") ;;
+  *) echo "uso: $0 [programa|paquete|todo]" >&2; exit 2 ;;
+esac
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")

@@ -2,8 +2,8 @@
 # mariadb-pruebas.sh iniciar CARPETA | detener CARPETA
 # A throw-away MariaDB server on a free loopback port with a socket of its own, run as the
 # unprivileged user "mysql" when started by root. The login "tolvenir" owns the database
-# "tolvenir" and may write to it, as a user's login often can. "iniciar" writes
-# CARPETA/mariadb.env with the variables the tests read.
+# "tolvenir" and may write to it, as a user's login often can; "bdp_raro" may only read it.
+# "iniciar" writes CARPETA/mariadb.env with the variables the tests read.
 set -euo pipefail
 accion=$1
 carpeta=$2
@@ -26,6 +26,9 @@ FLUSH PRIVILEGES;
 CREATE DATABASE tolvenir CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER 'tolvenir'@'%' IDENTIFIED BY '$contrasena';
 GRANT ALL PRIVILEGES ON tolvenir.* TO 'tolvenir'@'%';
+-- Its password holds every character a connection string could split on.
+CREATE USER 'bdp_raro'@'%' IDENTIFIED BY 'a;b}c=d{e}';
+GRANT SELECT ON tolvenir.* TO 'bdp_raro'@'%';
 SQL
   mariadb-install-db --no-defaults "${opcion_usuario[@]}" --datadir="$carpeta/datos" \
       --skip-test-db --skip-name-resolve --auth-root-authentication-method=socket \

@@ -4,7 +4,7 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
-TOLVENIR_BUILD=${TOLVENIR_BUILD:-$raiz/build}
+TOLVENIR_BUILD=${TOLVENIR_BUILD:-$raiz/build-pruebas}
 export TOLVENIR_BUILD
 "$raiz/scripts/compilar.sh" -DTOLVENIR_WERROR=ON
 

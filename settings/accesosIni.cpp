@@ -21,6 +21,7 @@ bool leerBooleanoIni(const QString &seccion, const QString &clave, bool defecto)
 
 void escribirCadenaIni(const QString &seccion, const QString &clave, const QString &valor)
 {
+    crearCarpetaAjustes();
     escribirValorIni(rutaFicheroIni(), seccion, clave, valor);
 }
 

@@ -6,6 +6,8 @@
 #include "ficheroIni.h"
 #include "rutasPrograma.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString extraerDocumentos = QStringLiteral("Extraer documentos");
@@ -24,9 +26,26 @@ void escribirTextoEntero(const QString &seccion, const QString &clave, const QSt
     escribirEnteroIni(seccion, clave, convertirTextoEnteroOError(texto));
 }
 
+// The store's entry belongs to the settings file however its folder is reached: through a
+// symbolic link it is the same file, and the same entry.
+QString claveAlmacen()
+{
+    const QString ruta = rutaFicheroIni();
+    const QFileInfo fichero(ruta);
+    if (fichero.exists())
+        return fichero.canonicalFilePath();
+    const QString carpeta = QFileInfo(fichero.path()).canonicalFilePath();
+    return carpeta.isEmpty() ? ruta : carpeta + QLatin1Char('/') + fichero.fileName();
+}
+
 QString leerContrasena()
 {
-    if (std::optional<QString> guardada = leerContrasenaAlmacen(rutaFicheroIni()))
+    const QString clave = claveAlmacen();
+    std::optional<QString> guardada = leerContrasenaAlmacen(clave);
+    // An entry made before entries were keyed on the resolved path.
+    if (!guardada && clave != rutaFicheroIni())
+        guardada = leerContrasenaAlmacen(rutaFicheroIni());
+    if (guardada)
         return *guardada;
     // A plain value left in the file is taken over; the next save moves it to the store.
     return leerCadenaIni(baseDatos, claveContrasena, QString());
@@ -36,13 +55,19 @@ void guardarContrasena(const QString &contrasena,
                        const std::function<void(const QString &)> &avisoAlmacen)
 {
     try {
-        guardarContrasenaAlmacen(rutaFicheroIni(), contrasena);
+        guardarContrasenaAlmacen(claveAlmacen(), contrasena);
     } catch (const ErrorAlmacenNoDisponible &) {
-        // Never fall back to the settings file. An empty password loses nothing, so it
-        // needs no warning.
-        if (!contrasena.isEmpty() && avisoAlmacen)
+        // Never fall back to writing the settings file, but a plain value the user left there
+        // stays while it is the only copy: only an emptied box removes it. An empty password
+        // loses nothing, and the plain value itself is not lost, so neither needs a warning.
+        if (contrasena.isEmpty()) {
+            eliminarClaveIni(rutaFicheroIni(), baseDatos, claveContrasena);
+        } else if (avisoAlmacen
+                   && leerValorIni(rutaFicheroIni(), baseDatos, claveContrasena) != contrasena) {
             avisoAlmacen(QStringLiteral("No se pudo guardar la contraseña: el almacén protegido "
                                         "de contraseñas no está disponible."));
+        }
+        return;
     }
     eliminarClaveIni(rutaFicheroIni(), baseDatos, claveContrasena);
 }

@@ -25,6 +25,8 @@ Ajustes cargarAjustes();
 
 // Writes the thirteen settings in order; throws std::runtime_error at the first failure,
 // leaving the earlier ones written. When the protected store cannot be reached, the password
-// is kept nowhere: avisoAlmacen gets a message to show and the save goes on.
+// is not written anywhere: a plain value the settings file already holds stays (unless the
+// password was emptied), and avisoAlmacen gets a message to show when the password typed is
+// not that value; the save goes on.
 void guardarAjustes(const Ajustes &ajustes,
                     const std::function<void(const QString &)> &avisoAlmacen);

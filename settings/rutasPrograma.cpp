@@ -1,13 +1,48 @@
 #include "rutasPrograma.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
 QString &rutaEstablecida()
 {
     static QString ruta;
     return ruta;
 }
+
+const QStringList &ejecutables()
+{
+    static const QStringList nombres{QStringLiteral("tolvenir"), QStringLiteral("tolvenir-tarea")};
+    return nombres;
+}
+
+QString nombreFichero(const QString &ruta)
+{
+    return ruta.mid(ruta.lastIndexOf(separadorRuta()) + 1);
+}
+
+QString carpetaConfiguracion()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/tolvenir/");
+}
+
+// Only a folder that refuses this user every change counts; one that is missing does not.
+bool carpetaSinPermisoDeEscritura(const QString &carpeta)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(carpeta).constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
 } // namespace
 
 QChar separadorRuta()
@@ -37,6 +72,21 @@ QString carpetaEjecutable()
     return ruta.left(ruta.lastIndexOf(separadorRuta()) + 1);
 }
 
+QString carpetaAjustes()
+{
+    const QString carpeta = carpetaEjecutable();
+    if (QFileInfo::exists(rutaFicheroIniDe(rutaEjecutable())) || !carpetaSinPermisoDeEscritura(carpeta))
+        return carpeta;
+    return carpetaConfiguracion();
+}
+
+void crearCarpetaAjustes()
+{
+    const QString carpeta = carpetaAjustes();
+    if (carpeta != carpetaEjecutable())
+        QDir().mkpath(carpeta);
+}
+
 QString rutaFicheroIniDe(const QString &ruta)
 {
     // The extension is the last component's part from its last "." on.
@@ -49,5 +99,41 @@ QString rutaFicheroIniDe(const QString &ruta)
 
 QString rutaFicheroIni()
 {
-    return rutaFicheroIniDe(rutaEjecutable());
+    return carpetaAjustes() + nombreFichero(rutaFicheroIniDe(rutaEjecutable()));
+}
+
+QString rutaTextoConsulta()
+{
+    return carpetaAjustes() + QStringLiteral("sql.txt");
+}
+
+QString rutaAsignacion()
+{
+    return carpetaAjustes() + QStringLiteral("asignacion.txt");
+}
+
+QStringList rutasFicherosPropios()
+{
+    const QString ajustes = carpetaAjustes();
+    QStringList rutas{ajustes + nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
+                      ajustes + QStringLiteral("sql.txt"), ajustes + QStringLiteral("asignacion.txt")};
+    QStringList carpetas{carpetaEjecutable()};
+    if (QCoreApplication::instance()) {
+        rutas << QCoreApplication::applicationFilePath();
+        carpetas << QCoreApplication::applicationDirPath() + separadorRuta();
+    }
+    for (const QString &carpeta : carpetas)
+        for (const QString &nombre : ejecutables())
+            rutas << carpeta + nombre;
+    return rutas;
+}
+
+QStringList nombresFicherosPropios()
+{
+    QStringList nombres{nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
+                        QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")};
+    nombres << ejecutables();
+    if (QCoreApplication::instance())
+        nombres << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return nombres;
 }

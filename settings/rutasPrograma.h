@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 // Where the program's own files lie. Everything beside the executable is found through
 // the executable's path, never through the current folder.
@@ -16,6 +17,22 @@ void establecerRutaEjecutable(const QString &ruta);
 // The executable's folder, up to and including its last separator.
 QString carpetaEjecutable();
 
+// The folder of the settings file, sql.txt and asignacion.txt, ending in a separator: the
+// executable's folder, unless that folder holds no settings file and the user cannot write
+// to it at all (a system folder): then the user's configuration folder, tolvenir/ under
+// $XDG_CONFIG_HOME or ~/.config.
+QString carpetaAjustes();
+// Creates that folder when it is the configuration folder and missing; writers call it first.
+void crearCarpetaAjustes();
+
 // Executable path with its extension replaced by ".INI" (".INI" appended when it has none).
 QString rutaFicheroIniDe(const QString &rutaEjecutable);
+// The settings file: the executable's name with ".INI", in carpetaAjustes().
 QString rutaFicheroIni();
+QString rutaTextoConsulta();
+QString rutaAsignacion();
+
+// The program's own files, which an extraction never writes: the three above and the
+// executables of the program. nombresFicherosPropios() holds just their names.
+QStringList rutasFicherosPropios();
+QStringList nombresFicherosPropios();

@@ -5,15 +5,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-QString rutaTextoConsulta()
-{
-    return carpetaEjecutable() + QStringLiteral("sql.txt");
-}
-
-} // namespace
-
 std::optional<QString> cargarTextoConsulta()
 {
     const QString ruta = rutaTextoConsulta();
@@ -31,5 +22,6 @@ void guardarTextoConsulta(const QString &texto)
     lineas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lineas.replace(u'\r', u'\n');
     lineas.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    crearCarpetaAjustes();
     escribirFicheroCompleto(rutaTextoConsulta(), codificarTexto(lineas));
 }

@@ -9,12 +9,28 @@
 
 namespace {
 constexpr QByteArrayView marcaUtf8("\xEF\xBB\xBF");
+constexpr QByteArrayView marcaUtf16Le("\xFF\xFE");
+constexpr QByteArrayView marcaUtf16Be("\xFE\xFF");
+
+QString decodificarUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    QString texto(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        texto[i] = QChar(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a));
+    }
+    return texto;
 }
+} // namespace
 
 QString decodificarTexto(const QByteArray &bytes)
 {
     if (bytes.startsWith(marcaUtf8))
         return QString::fromUtf8(QByteArrayView(bytes).sliced(marcaUtf8.size()));
+    // As Notepad saves "Unicode" text.
+    if (bytes.startsWith(marcaUtf16Le) || bytes.startsWith(marcaUtf16Be))
+        return decodificarUtf16(QByteArrayView(bytes).sliced(2), bytes.startsWith(marcaUtf16Be));
     return decodificarWindows1252(bytes);
 }
 
@@ -53,6 +69,8 @@ void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
         throw error();
 
     QSaveFile fichero(ruta);
+    // A folder that takes no new file (a system folder) may hold files this user may write.
+    fichero.setDirectWriteFallback(true);
     if (!fichero.open(QIODevice::WriteOnly) || fichero.write(datos) != datos.size()
         || !fichero.commit())
         throw error();

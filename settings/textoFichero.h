@@ -6,7 +6,8 @@
 // Files are Windows-1252 unless their text holds a character that Windows-1252 cannot
 // encode: such a file is written whole as UTF-8 with a byte-order mark.
 
-// Bytes to text: UTF-8 when the bytes start with a byte-order mark, Windows-1252 otherwise.
+// Bytes to text: UTF-8 or UTF-16 (either byte order) when the bytes start with that byte-order
+// mark, Windows-1252 otherwise.
 QString decodificarTexto(const QByteArray &bytes);
 // Text to bytes: Windows-1252 when every character fits, else BOM + UTF-8.
 QByteArray codificarTexto(const QString &texto);
@@ -16,7 +17,8 @@ bool cabeEnWindows1252(const QString &texto);
 QByteArray leerFicheroCompleto(const QString &ruta);
 
 // Writes a whole file beside its target and then replaces the target, so a failure never
-// leaves a truncated file behind. Throws std::runtime_error with mensajeError, in which
+// leaves a truncated file behind; where the folder takes no new file, writes the file that
+// stands there in place. Throws std::runtime_error with mensajeError, in which
 // %1 stands for the path.
 void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
                              const QString &mensajeError = QStringLiteral("Cannot create file %1"));

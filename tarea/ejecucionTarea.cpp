@@ -25,20 +25,9 @@ public:
     explicit ErrorTarea(const QString &mensaje) : std::runtime_error(mensaje.toStdString()) {}
 };
 
-// The system's file services, counting the bytes of every document written.
-class ServiciosContados : public ServiciosFicherosSistema {
-public:
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
-    {
-        ServiciosFicherosSistema::escribirDocumento(campo, ruta, reemplazar);
-        bytesEscritos += QFileInfo(ruta).size();
-    }
-    qint64 bytesEscritos = 0;
-};
-
 QStringList leerAsignacion()
 {
-    const QString ruta = carpetaEjecutable() + QStringLiteral("asignacion.txt");
+    const QString ruta = rutaAsignacion();
     if (!QFileInfo::exists(ruta))
         return {};
     return lineasDeLista(leerFicheroCompleto(ruta));
@@ -62,12 +51,13 @@ OpcionesExtraccion opcionesDe(const Ajustes &ajustes)
     return opciones;
 }
 
-// Without a window nobody can answer the login dialog.
-std::optional<DatosLogin> sinDialogoLogin(const QString &nombreBd, const QString &)
+// Without a window nobody can answer the login dialog: the data source's own user name and
+// password (its entry in odbc.ini) are used, with the password of the settings if there is one.
+SolicitudLogin sinDialogoLogin(const QString &contrasena)
 {
-    throw ErrorTarea(QStringLiteral("El origen de datos de '%1' pide usuario y contraseña: "
-                                    "escríbalos en la página \"Conexión BD\" de tolvenir.")
-                         .arg(nombreBd));
+    return [contrasena](const QString &, const QString &usuarioFuente) {
+        return std::optional<DatosLogin>(DatosLogin{usuarioFuente, contrasena});
+    };
 }
 
 void escribirLinea(std::FILE *destino, const QString &texto)
@@ -88,21 +78,31 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                                     : QDir(argumentos.carpeta).absolutePath();
         if (!QFileInfo(carpeta).isDir())
             throw ErrorTarea(QStringLiteral("La carpeta %1 no existe.").arg(carpeta));
-        // The window's files: tolvenir.INI, sql.txt and asignacion.txt of that folder.
+        // The window's files: tolvenir.INI, sql.txt and asignacion.txt of that folder (or of
+        // the user's configuration folder, where the window keeps them when it must).
         establecerRutaEjecutable(QDir(carpeta).filePath(QStringLiteral("tolvenir")));
+        const QString ini = argumentos.carpeta.isEmpty() ? rutaFicheroIni()
+                                                         : rutaFicheroIniDe(rutaEjecutable());
+        if (!QFileInfo::exists(ini))
+            throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
 
         const Ajustes ajustes = cargarAjustes();
         const std::optional<QString> textoSql = cargarTextoConsulta();
         if (!textoSql)
             throw ErrorTarea(QStringLiteral("No existe el fichero %1 con la consulta SQL.")
-                                 .arg(carpetaEjecutable() + QStringLiteral("sql.txt")));
+                                 .arg(rutaTextoConsulta()));
+        // The engine would run the text up to the NUL and silently drop the rest.
+        if (textoSql->contains(QChar(0)))
+            throw ErrorTarea(QStringLiteral("El fichero %1 contiene un carácter nulo (byte 0): no "
+                                            "es el texto de una consulta.")
+                                 .arg(rutaTextoConsulta()));
         const QStringList asignacion = leerAsignacion();
         std::unique_ptr<FicheroLogTarea> ficheroLog;
         if (!argumentos.ficheroLog.isEmpty())
             ficheroLog = std::make_unique<FicheroLogTarea>(argumentos.ficheroLog);
 
         BaseDatos bd;
-        bd.conectar(parametrosDe(ajustes), sinDialogoLogin);
+        bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
         if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
             escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
         Consulta consulta;
@@ -115,7 +115,7 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         if (aviso != AvisoExtraccion::ninguno)
             throw ErrorTarea(textoAvisoTodos(aviso, opciones.nombreCampoDocumento));
 
-        ServiciosContados ficheros;
+        ServiciosFicherosSistema ficheros;
         const auto anotar = [&](const QString &linea) {
             progreso.borrar();
             escribirLinea(salida, linea);
@@ -126,8 +126,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
-                     [&] { progreso.registroHecho(ficheros.bytesEscritos); });
-        progreso.terminar(ficheros.bytesEscritos);
+                     [&] { progreso.registroHecho(ficheros.bytesEscritos()); });
+        progreso.terminar(ficheros.bytesEscritos());
         return 0;
     } catch (const std::exception &error) {
         progreso.borrar();

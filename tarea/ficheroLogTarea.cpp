@@ -1,51 +1,75 @@
 #include "ficheroLogTarea.h"
 
-#include "textoFichero.h"
+#include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-const QByteArray marcaUtf8("\xEF\xBB\xBF");
-const QByteArray saltoLinea("\r\n");
 
-std::runtime_error errorCrear(const QString &ruta)
+std::runtime_error errorEscribir(const QString &ruta, int numeroError)
 {
-    return std::runtime_error(QStringLiteral("Cannot create file %1").arg(ruta).toStdString());
+    const QString causa = numeroError == ENOSPC || numeroError == EDQUOT
+                              ? QStringLiteral("no queda espacio en el disco")
+                              : QString::fromLocal8Bit(std::strerror(numeroError));
+    return std::runtime_error(
+        QStringLiteral("No se pudo escribir en el fichero de log %1: %2.").arg(ruta, causa).toStdString());
 }
+
+ssize_t escribir(int fd, const char *datos, qint64 longitud)
+{
+    ssize_t n;
+    do
+        n = ::write(fd, datos, size_t(longitud));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 } // namespace
 
-FicheroLogTarea::FicheroLogTarea(const QString &ruta) : ruta_(ruta), fichero_(ruta)
+FicheroLogTarea::FicheroLogTarea(const QString &ruta)
+    : ruta_(ruta),
+      fd_(::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                 0666))
 {
-    abrir();
-    if (fichero_.size() > 0) {
-        QFile lectura(ruta_);
-        utf8_ = lectura.open(QIODevice::ReadOnly) && lectura.read(marcaUtf8.size()) == marcaUtf8;
-    }
+    if (fd_ < 0)
+        throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(ruta).toStdString());
 }
 
-void FicheroLogTarea::abrir()
+FicheroLogTarea::~FicheroLogTarea()
 {
-    if (!fichero_.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw errorCrear(ruta_);
+    ::close(fd_);
 }
 
 void FicheroLogTarea::anadir(const QString &linea)
 {
-    if (!utf8_ && !cabeEnWindows1252(linea))
-        pasarAUtf8();
-    QByteArray bytes = utf8_ ? linea.toUtf8() : codificarTexto(linea);
-    if (utf8_ && fichero_.size() == 0)
-        bytes.prepend(marcaUtf8);
-    bytes += saltoLinea;
-    if (fichero_.write(bytes) != bytes.size() || !fichero_.flush())
-        throw errorCrear(ruta_);
+    const QByteArray bytes = linea.toUtf8() + QByteArrayLiteral("\r\n");
+    const ssize_t n = escribir(fd_, bytes.constData(), bytes.size());
+    if (n == bytes.size())
+        return;
+    if (n < 0)
+        throw errorEscribir(ruta_, errno);
+    // Cut short, most likely by a full disk: the rest tells why, or goes in after all.
+    const ssize_t resto = escribir(fd_, bytes.constData() + n, bytes.size() - n);
+    if (resto == bytes.size() - n)
+        return;
+    const int error = resto < 0 ? errno : ENOSPC;
+    quitarParteEscrita(n + qMax<ssize_t>(resto, 0));
+    throw errorEscribir(ruta_, error);
 }
 
-void FicheroLogTarea::pasarAUtf8()
+// Takes the start of a line that could not be written whole off the end of the file again,
+// unless another run has appended after it meanwhile.
+void FicheroLogTarea::quitarParteEscrita(qint64 escritos)
 {
-    fichero_.close();
-    const QString texto = decodificarTexto(leerFicheroCompleto(ruta_));
-    escribirFicheroCompleto(ruta_, texto.isEmpty() ? QByteArray() : marcaUtf8 + texto.toUtf8());
-    utf8_ = true;
-    abrir();
+    const off_t fin = ::lseek(fd_, 0, SEEK_CUR);
+    struct stat datos;
+    if (fin >= escritos && ::fstat(fd_, &datos) == 0 && datos.st_size == fin) {
+        // When even this fails there is nothing more to be done about it.
+        [[maybe_unused]] const int resultado = ::ftruncate(fd_, fin - escritos);
+    }
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString rutaAsignacion()
+QString asignacionJunto()
 {
     return carpetaEjecutable() + QStringLiteral("asignacion.txt");
 }
@@ -135,7 +135,7 @@ private slots:
         escribir(QStringLiteral("B"));
         QCOMPARE(lineas(), QStringList{"B=D:\\Uno"});
         // Moving inside the table is no exit from it.
-        QVERIFY(!QFile::exists(rutaAsignacion()));
+        QVERIFY(!QFile::exists(asignacionJunto()));
         QVERIFY(editor()->hasFocus());
     }
 
@@ -225,11 +225,11 @@ private slots:
             recorrido << QStringLiteral("%1,%2").arg(fila()).arg(columna());
         }
         QCOMPARE(recorrido, (QStringList{"0,1", "1,0", "1,1"}));
-        QVERIFY(!QFile::exists(rutaAsignacion()));
+        QVERIFY(!QFile::exists(asignacionJunto()));
         tecla(Qt::Key_Tab);
         QTRY_VERIFY(!v->tablaAsignacion->isAncestorOf(QApplication::focusWidget()));
         // Leaving the table saved it.
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("a=1\r\nb=2\r\n"));
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray("a=1\r\nb=2\r\n"));
     }
 
     void eliminarFilaActual_data()
@@ -276,9 +276,9 @@ private slots:
         QCOMPARE(fila(), 0);
         comprobarEditor();
         // The table had the focus: the save ran before the button's operation.
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("a=1\r\nb=2\r\n"));
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray("a=1\r\nb=2\r\n"));
         QTest::mouseClick(v->bTGuardar, Qt::LeftButton);
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray());
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray());
     }
 
     void escapeDeshaceYLuegoQuitaLaFilaEnBlanco()
@@ -358,7 +358,7 @@ private slots:
         comprobarEditor();
         if (salida == QLatin1String("control")) {
             // The row kept its last code, and that is what the exit saved.
-            QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("Uno=1\r\nun=2\r\n"));
+            QCOMPARE(leerBytes(asignacionJunto()), QByteArray("Uno=1\r\nun=2\r\n"));
             QCOMPARE(editor()->text(), QStringLiteral("un"));
         }
     }
@@ -386,7 +386,7 @@ private slots:
         responder.stop();
         QCOMPARE(v->focusWidget(), v->bTGuardar);
         QCOMPARE(lineas(), (QStringList{"Uno=1", "un=2"}));
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("Uno=1\r\nun=2\r\n"));
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray("Uno=1\r\nun=2\r\n"));
         QCOMPARE(editor()->text(), QStringLiteral("un"));
     }
 
@@ -424,7 +424,7 @@ private slots:
         comprobarEditor();
         // The file is not changed, asignacion.txt only at the next save.
         QCOMPARE(leerBytes(lista), QByteArray("x=1\r\ny=2"));
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("a=1\r\n"));
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray("a=1\r\n"));
 
         // A list that cannot be opened leaves the table as it was.
         const QString noExiste = carpeta->filePath(QStringLiteral("no_existe.txt"));
@@ -501,7 +501,7 @@ private slots:
 
     void inicioConDuplicadosYLaReglaActiva()
     {
-        escribirBytes(rutaAsignacion(), "k=1\r\nK=2\r\n");
+        escribirBytes(asignacionJunto(), "k=1\r\nK=2\r\n");
         escribirBytes(rutaFicheroIni(), "[Asignaci\xf3n carpetas]\r\nDuplicados=1\r\n");
         abrirVentana();
         QCOMPARE(lineas(), (QStringList{"k=1", "K=2"}));
@@ -539,27 +539,27 @@ private slots:
     {
         QFETCH(bool, alSalirDeLaTabla);
         abrirVentanaCon({"a=1"});
-        QVERIFY(QDir().mkdir(rutaAsignacion()));
-        falsos->esperarError(QStringLiteral("Cannot create file %1.").arg(rutaAsignacion()));
+        QVERIFY(QDir().mkdir(asignacionJunto()));
+        falsos->esperarError(QStringLiteral("Cannot create file %1.").arg(asignacionJunto()));
         if (alSalirDeLaTabla) {
             v->BitBtn1->setFocus(Qt::MouseFocusReason);
         } else {
             v->bTGuardar->setFocus(Qt::MouseFocusReason);
             QCOMPARE(falsos->fallos(), QStringList());
-            falsos->esperarError(QStringLiteral("Cannot create file %1.").arg(rutaAsignacion()));
+            falsos->esperarError(QStringLiteral("Cannot create file %1.").arg(asignacionJunto()));
             v->bTGuardar->click();
         }
         QCOMPARE(falsos->fallos(), QStringList());
         QCOMPARE(lineas(), QStringList{"a=1"});
-        QVERIFY(QFileInfo(rutaAsignacion()).isDir());
+        QVERIFY(QFileInfo(asignacionJunto()).isDir());
     }
 
     void asignacionIlegibleAlInicio()
     {
         escribirBytes(rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\n[Asignaci\xf3n carpetas]\r\nDuplicados=0\r\n");
         escribirBytes(carpetaEjecutable() + QStringLiteral("sql.txt"), "SELECT 1");
-        QVERIFY(QDir().mkdir(rutaAsignacion()));
-        falsos->esperarError(QStringLiteral("Cannot open file %1.").arg(rutaAsignacion()));
+        QVERIFY(QDir().mkdir(asignacionJunto()));
+        falsos->esperarError(QStringLiteral("Cannot open file %1.").arg(asignacionJunto()));
         v = std::make_unique<TformMenuPrincipal>(falsos);
         QCOMPARE(falsos->fallos(), QStringList());
         QCOMPARE(lineas(), QStringList());
@@ -572,12 +572,12 @@ private slots:
 
     void inicioLeeAsignacionSinCambiarla()
     {
-        escribirBytes(rutaAsignacion(), "A=B=C\nZ\r\n\r\n=x");
+        escribirBytes(asignacionJunto(), "A=B=C\nZ\r\n\r\n=x");
         abrirVentana();
         QCOMPARE(lineas(), (QStringList{"A=B=C", "Z", "", "=x"}));
         QCOMPARE(v->obtenerCarpetaDestinoAsignada(QString()), QStringLiteral("x") + separadorRuta());
         QTest::mouseClick(v->bTGuardar, Qt::LeftButton);
-        QCOMPARE(leerBytes(rutaAsignacion()), QByteArray("A=B=C\r\nZ\r\n\r\n=x\r\n"));
+        QCOMPARE(leerBytes(asignacionJunto()), QByteArray("A=B=C\r\nZ\r\n\r\n=x\r\n"));
     }
 
     void anadirConElBoton_data()

@@ -279,6 +279,21 @@ private slots:
         QCOMPARE(v->tcConsulta.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("tres.bin"));
     }
 
+    // A no-break space typed into the query box reaches the engine as one, not as a blank.
+    void espacioDeNoSeparacion_data() { filasMotor(); }
+
+    void espacioDeNoSeparacion()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        v->txtSQL->clear();
+        QTest::keyClicks(v->txtSQL, QStringLiteral("SELECT CAST('a\u00A0b' AS varchar(10)) AS x"));
+        QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
+        QVERIFY(v->tcConsulta.active());
+        QCOMPARE(celda(0, 0), QStringLiteral("a\u00A0b"));
+    }
+
     void probarConexionVaciaLaRejilla_data() { filasMotor(); }
 
     void probarConexionVaciaLaRejilla()

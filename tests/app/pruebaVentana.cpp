@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -146,6 +147,19 @@ private slots:
         QCOMPARE(v->txtBD->text(), QStringLiteral("base"));
         QCOMPARE(v->txtBlobSize->text(), QStringLiteral("64000"));
         QCOMPARE(v->txtSQL->toPlainText(), QStringLiteral("SELECT año\nFROM t"));
+    }
+
+    // Every character of the query box reaches sql.txt and comes back, a no-break space too.
+    void textoConsultaSinCambios()
+    {
+        {
+            auto v = nuevaVentana();
+            v->txtSQL->setPlainText(QStringLiteral("SELECT 'a\u00A0b'\nFROM t"));
+            QVERIFY(v->close());
+        }
+        QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), QByteArray("SELECT 'a\xA0" "b'\r\nFROM t"));
+        auto v = nuevaVentana();
+        QCOMPARE(v->txtSQL->document()->toRawText(), QStringLiteral("SELECT 'a\u00A0b'\u2029FROM t"));
     }
 
     void ficheroDeAjustesEscritoEnWindows()

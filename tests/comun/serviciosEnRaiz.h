@@ -32,14 +32,24 @@ public:
     {
         return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
     }
+    void comprobarNoEsFicheroPropio(const QString &ruta) const override
+    {
+        try {
+            s_.comprobarNoEsFicheroPropio(raiz_ + ruta);
+        } catch (const ErrorExtraccion &e) {
+            throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
+        }
+    }
     void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override
     {
         if (alEscribir)
             alEscribir(ruta);
+        // The messages name the path as the program sees it, without the temporary root.
         try {
             s_.escribirDocumento(campo, raiz_ + ruta, reemplazar);
+        } catch (const ErrorFicheroExistente &e) {
+            throw ErrorFicheroExistente(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         } catch (const ErrorExtraccion &e) {
-            // The messages name the path as the program sees it, without the temporary root.
             throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         }
     }

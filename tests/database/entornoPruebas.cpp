@@ -51,9 +51,23 @@ QString dsnDe(const Motor &motor)
     return dsn.isEmpty() ? QStringLiteral("tolvenir_my") : dsn;
 }
 
-QString contrasenaPostgres()
+QString tipoDocumento(Base base)
 {
-    return qEnvironmentVariable("TOLVENIR_PG_CONTRASENA");
+    switch (base) {
+    case Base::sqlite:
+        return QStringLiteral("blob");
+    case Base::postgres:
+        return QStringLiteral("bytea");
+    case Base::mariadb:
+        break;
+    }
+    return QStringLiteral("longblob");
+}
+
+QString tipoTextoLargo(Base base)
+{
+    // MariaDB's text holds 64 KiB at most.
+    return base == Base::mariadb ? QStringLiteral("longtext") : QStringLiteral("text");
 }
 
 void prepararEntornoOdbc()

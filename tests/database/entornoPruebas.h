@@ -18,9 +18,11 @@ void prepararEntornoOdbc();
 QString carpetaPruebas();
 
 QString dsnDe(const Motor &motor);
+// Column types of the test tables: a document, and a text that is a large object.
+QString tipoDocumento(Base base);
+QString tipoTextoLargo(Base base);
 // The five boxes for a data source, user and password filled in.
 ParametrosConexion parametrosDe(const Motor &motor);
-QString contrasenaPostgres();
 
 // A connection without any read-only guard, for preparing the data.
 std::unique_ptr<ConexionOdbc> conexionEscritura(const Motor &motor);

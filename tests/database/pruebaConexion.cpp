@@ -41,22 +41,25 @@ private:
 
     std::unique_ptr<ConexionOdbc> escritura() { return conexionEscritura(motor_); }
 
-    QString contar(const QString &tabla) { return valorUnico(*escritura(), "SELECT count(*) FROM " + tabla); }
+    // What each server says when the password is wrong.
+    QString contrasenaRechazada() const
+    {
+        return motor_.base == Base::postgres ? QStringLiteral("password authentication failed")
+                                             : QStringLiteral("Access denied for user");
+    }
 
 private slots:
     void initTestCase()
     {
         COMPROBAR_MOTOR(motor_);
         auto c = escritura();
+        c->ejecutar("DROP TABLE IF EXISTS bdp_conexion");
         if (motor_.base == Base::postgres) {
-            c->ejecutar("DROP TABLE IF EXISTS bdp_conexion");
-            // A role whose password holds every character a connection string could split on.
+            // A role whose password holds every character a connection string could split on;
+            // MariaDB's test server has its own (scripts/mariadb-pruebas.sh).
             c->ejecutar("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
                         "'bdp_raro') THEN CREATE ROLE bdp_raro LOGIN PASSWORD 'a;b}c=d{e}'; "
                         "END IF; END $$");
-            c->ejecutar("GRANT SELECT ON ALL TABLES IN SCHEMA public TO bdp_raro");
-        } else {
-            c->ejecutar("DROP TABLE IF EXISTS bdp_conexion");
         }
         c->ejecutar("CREATE TABLE bdp_conexion (id integer, nombre varchar(20))");
         c->ejecutar("INSERT INTO bdp_conexion VALUES (1, 'uno')");
@@ -123,14 +126,18 @@ private slots:
     // Read-only: a data source whose file is missing is not created empty.
     void ficheroInexistente()
     {
-        if (motor_.base == Base::postgres)
+        if (motor_.base != Base::sqlite)
             QSKIP("a file database only");
         BaseDatos bd;
         ParametrosConexion p = parametrosDe(motor_);
         p.odbc = "bdp_sqlite_falta";
+        const QString falta = carpetaPruebas() + "/falta.db";
         const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
-        QVERIFY2(mensaje.contains("connect failed"), qPrintable(mensaje));
-        QVERIFY(!QFile::exists(carpetaPruebas() + "/falta.db"));
+        if (motor_.odbc)
+            QVERIFY2(mensaje.contains("connect failed"), qPrintable(mensaje));
+        else
+            QCOMPARE(mensaje, "unable to open database file: " + falta);
+        QVERIFY(!QFile::exists(falta));
     }
 
     void contrasenaErronea()
@@ -141,44 +148,67 @@ private slots:
         ParametrosConexion p = parametrosDe(motor_);
         p.contrasena = "mala-clave-secreta";
         const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
-        QVERIFY2(mensaje.contains("password authentication failed"), qPrintable(mensaje));
+        QVERIFY2(mensaje.contains(contrasenaRechazada()), qPrintable(mensaje));
         QVERIFY(!mensaje.contains(p.contrasena));
         QVERIFY(!bd.abierta());
+
+        // The server names the user it refused: a password typed as the user name as well
+        // shows only masked.
+        p.usuario = p.contrasena;
+        const QString conUsuario = mensajeDe([&] { bd.conectar(p, {}); });
+        QVERIFY2(conUsuario.contains("***"), qPrintable(conUsuario));
+        QVERIFY2(!conUsuario.contains(p.contrasena), qPrintable(conUsuario));
     }
 
-    // Characters that could end a value or add attributes stay inside the password.
-    void inyeccionEnLaCadena()
+    void inyeccionEnLaCadena_data()
     {
-        BaseDatos bd;
-        Consulta consulta;
-        ParametrosConexion p = parametrosDe(motor_);
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("contrasena");
+        QTest::addColumn<QString>("esperado");  // the first id read, or a piece of the error
         if (motor_.base == Base::sqlite) {
+            // Either would open the other file, whose only row is 99.
             const QString otra = carpetaPruebas() + "/otra.db";
-            p.contrasena = "x};Database=" + otra + ";{";
-            p.usuario = "u;Database=" + otra;
-            bd.conectar(p, {});
-            consulta.abrir(bd, "SELECT id FROM bdp_conexion ORDER BY id");
-            QCOMPARE(consulta.fieldByName("id").asString(), QStringLiteral("1"));
+            QTest::newRow("fichero") << "u;Database=" + otra << "x};Database=" + otra + ";{" << "1";
             return;
         }
-        p.usuario = "bdp_raro";
-        p.contrasena = "a;b}c=d{e}";
-        bd.conectar(p, {});
-        consulta.abrir(bd, "SELECT current_user AS quien");
-        QCOMPARE(consulta.fieldByName("quien").asString(), QStringLiteral("bdp_raro"));
-
-        // A password that would name another database if it escaped its braces.
-        p.usuario = qEnvironmentVariable("TOLVENIR_PG_USUARIO");
-        p.contrasena = contrasenaPostgres() + "};Database={postgres";
-        const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
-        QVERIFY2(mensaje.contains("password authentication failed"), qPrintable(mensaje));
-        QVERIFY(!mensaje.contains(p.contrasena));
-
+        const QString usuario = usuarioServidor(motor_.base);
+        const QString contrasena = contrasenaServidor(motor_.base);
+        const QString base = motor_.base == Base::postgres ? qEnvironmentVariable("TOLVENIR_PG_BASE")
+                                                           : qEnvironmentVariable("TOLVENIR_MY_BASE");
+        QTest::newRow("contraseña rara") << "bdp_raro" << "a;b}c=d{e}" << "1";
+        // Escaped from its braces, the right password would connect.
+        QTest::newRow("contraseña que sigue") << usuario << contrasena + "};Database={" + base
+                                              << contrasenaRechazada();
         // A user name that cannot travel in a string goes apart, and still cannot add anything.
-        p.usuario = "bdp_raro;Database=postgres";
-        p.contrasena = "a;b}c=d{e}";
-        const QString otroMensaje = mensajeDe([&] { bd.conectar(p, {}); });
-        QVERIFY2(otroMensaje.contains("bdp_raro;Database=postgres"), qPrintable(otroMensaje));
+        QTest::newRow("usuario que sigue") << usuario + ";Database=" + base << contrasena
+                                           << usuario + ";Database=" + base;
+    }
+
+    // Characters that could end a value or add attributes stay inside the user name and
+    // the password.
+    void inyeccionEnLaCadena()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QString, contrasena);
+        QFETCH(QString, esperado);
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.usuario = usuario;
+        p.contrasena = contrasena;
+        QString primero;
+        const QString mensaje = mensajeDe([&] {
+            bd.conectar(p, {});
+            Consulta consulta;
+            consulta.abrir(bd, "SELECT id FROM bdp_conexion ORDER BY id");
+            primero = consulta.fieldByName("id").asString();
+        });
+        if (esperado == "1") {
+            QCOMPARE(mensaje, QStringLiteral("<no error>"));
+            QCOMPARE(primero, esperado);
+            return;
+        }
+        QVERIFY2(mensaje.contains(esperado), qPrintable(mensaje));
+        QVERIFY(!mensaje.contains(contrasena));
         QVERIFY(!bd.abierta());
     }
 
@@ -189,8 +219,8 @@ private slots:
         p.usuario.clear();
         p.contrasena = "ignorada";
         SolicitudFalsa login;
-        if (motor_.base == Base::postgres)
-            login.respuesta = DatosLogin{qEnvironmentVariable("TOLVENIR_PG_USUARIO"), contrasenaPostgres()};
+        if (motor_.base != Base::sqlite)
+            login.respuesta = DatosLogin{usuarioServidor(motor_.base), contrasenaServidor(motor_.base)};
         bd.conectar(p, login.funcion());
         QVERIFY(bd.abierta());
         QVERIFY(bd.loginPrompt());
@@ -202,7 +232,7 @@ private slots:
         QCOMPARE(login.llamadas.size(), 1);
         QCOMPARE(login.llamadas.first().nombreBd, QStringLiteral("pruebas"));
         // The data source's own user name starts the dialog.
-        QCOMPARE(login.llamadas.first().usuarioInicial, qEnvironmentVariable("TOLVENIR_PG_USUARIO"));
+        QCOMPARE(login.llamadas.first().usuarioInicial, usuarioServidor(motor_.base));
     }
 
     void cancelarLogin()
@@ -255,7 +285,7 @@ private slots:
 
     void usuarioConfiguradoDelDsn()
     {
-        if (motor_.base == Base::postgres)
+        if (motor_.base != Base::sqlite)
             QSKIP("reads the configuration only");
         QFETCH(QString, dsn);
         QFETCH(QString, usuario);

@@ -65,9 +65,8 @@ private slots:
         COMPROBAR_MOTOR(motor_);
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_consulta");
-        c->ejecutar(motor_.base == Base::sqlite
-                        ? "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc blob, nota text)"
-                        : "CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc bytea, nota text)");
+        c->ejecutar("CREATE TABLE bdp_consulta (id integer, nombre varchar(40), doc " + tipoDocumento(motor_.base)
+                    + ", nota " + tipoTextoLargo(motor_.base) + ")");
         c->fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
         for (int id = 1; id <= numeroFilas; ++id) {
             ejecutarConBinario(*c,
@@ -125,8 +124,8 @@ private slots:
 
     void castConDosPuntosLlegaComoUno()
     {
-        if (motor_.base == Base::sqlite)
-            QSKIP("SQLite has no :: cast");
+        if (motor_.base != Base::postgres)
+            QSKIP("only PostgreSQL has the :: cast");
         Consulta consulta;
         // "5::int4" reaches the server as "5:int4".
         const QString error = mensajeDe([&] { consulta.abrir(bd_, "SELECT 5::int4 AS x"); });
@@ -136,10 +135,13 @@ private slots:
     void sinConjuntoDeResultados_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::newRow("orden") << (motor_.base == Base::sqlite ? "PRAGMA foreign_keys = ON"
-                                                          : "SET search_path TO public");
-        // Both drivers take an empty statement without complaint and return no result set.
-        QTest::newRow("texto vacío") << "";
+        // A command without a result set on each engine.
+        const char *orden = motor_.base == Base::sqlite     ? "PRAGMA shrink_memory"
+                            : motor_.base == Base::postgres ? "SET search_path TO public"
+                                                            : "DO 1";
+        QTest::newRow("orden") << QString(orden);
+        if (motor_.base != Base::mariadb)
+            QTest::newRow("texto vacío") << "";
     }
 
     void sinConjuntoDeResultados()
@@ -157,6 +159,9 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("contiene");
         QTest::newRow("tabla desconocida") << "SELECT * FROM bdp_no_existe" << "bdp_no_existe";
+        // MariaDB's driver refuses an empty text itself.
+        if (motor_.base == Base::mariadb)
+            QTest::newRow("texto vacío") << "" << "Syntax error or access violation";
     }
 
     void errorDelMotor()
@@ -205,7 +210,8 @@ private slots:
         fila("char(5)", "String", false);
         fila("varchar(20)", "String", false);
         fila("text", "Memo", true);
-        if (motor_.base == Base::sqlite) {
+        switch (motor_.base) {
+        case Base::sqlite:
             fila("double", "Float", false);
             fila("boolean", "Boolean", false);
             fila("clob", "Memo", true);
@@ -214,7 +220,8 @@ private slots:
             fila("varbinary(8)", "VarBytes", false);
             fila("longvarchar", "Memo", true);
             fila("longvarbinary", "Blob", true);
-        } else {
+            break;
+        case Base::postgres:
             fila("double precision", "Float", false);
             fila("numeric(10,2)", "BCD", false);
             fila("boolean", "Boolean", false);
@@ -223,6 +230,22 @@ private slots:
             fila("bytea", "Blob", true);
             fila("xml", "Memo", true);
             fila("lo", "Blob", true);
+            break;
+        case Base::mariadb:
+            fila("double", "Float", false);
+            fila("decimal(10,2)", "BCD", false);
+            // No type of its own: a tinyint(1).
+            fila("boolean", "Smallint", false);
+            fila("datetime", "DateTime", false);
+            fila("binary(8)", "Bytes", false);
+            fila("varbinary(8)", "VarBytes", false);
+            fila("tinyblob", "Blob", true);
+            fila("mediumblob", "Blob", true);
+            fila("longblob", "Blob", true);
+            fila("mediumtext", "Memo", true);
+            fila("longtext", "Memo", true);
+            fila("json", "Memo", true);
+            break;
         }
     }
 

@@ -32,6 +32,15 @@ const Caso casos[] = {
     {"NULL", 7, -1},
 };
 
+QList<Caso> casosDe(Base base)
+{
+    QList<Caso> lista(std::begin(casos), std::end(casos));
+    // Beyond a MEDIUMBLOB, and over several packets of MariaDB's protocol (16 MiB - 1 each).
+    if (base == Base::mariadb)
+        lista.append({"más de 16 MiB", 8, 16 * 1024 * 1024 + 1});
+    return lista;
+}
+
 // Text whose UTF-8 form is exactly longitud bytes, with characters of 1 to 4 bytes that
 // straddle the chunk boundaries.
 QString textoDe(qint64 longitud)
@@ -128,10 +137,9 @@ private slots:
         COMPROBAR_MOTOR(motor_);
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_documentos");
-        c->ejecutar(motor_.base == Base::sqlite
-                        ? "CREATE TABLE bdp_documentos (id integer, doc blob, texto clob)"
-                        : "CREATE TABLE bdp_documentos (id integer, doc bytea, texto text)");
-        for (const Caso &caso : casos) {
+        c->ejecutar("CREATE TABLE bdp_documentos (id integer, doc " + tipoDocumento(motor_.base) + ", texto "
+                    + tipoTextoLargo(motor_.base) + ")");
+        for (const Caso &caso : casosDe(motor_.base)) {
             const auto bytes = caso.longitud < 0 ? std::nullopt
                                                  : std::optional<QByteArray>(patron(caso.longitud, caso.id));
             ejecutarConBinario(*c, QStringLiteral("INSERT INTO bdp_documentos (id, doc) VALUES (%1, ?)").arg(caso.id),
@@ -153,7 +161,7 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<qint64>("longitud");
-        for (const Caso &caso : casos)
+        for (const Caso &caso : casosDe(motor_.base))
             QTest::newRow(caso.nombre) << caso.id << caso.longitud;
     }
 
@@ -194,29 +202,44 @@ private slots:
     // A read that fails half-way is an error, never a short document.
     void lecturaFallidaEsUnError()
     {
-        if (motor_.base == Base::sqlite)
-            QSKIP("the SQLite driver holds the row in memory: its reads cannot fail half-way");
-        crearExtensionLo();
+        // Native PostgreSQL reads a large object through a second connection of its own.
+        if (motor_.base == Base::sqlite || (motor_.base == Base::postgres && !motor_.odbc))
+            QSKIP("no server connection of the query that could go away half-way");
+        const bool postgres = motor_.base == Base::postgres;
+        if (postgres)
+            crearExtensionLo();
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_lo");
-        c->ejecutar("CREATE TABLE bdp_lo (id integer, doc lo)");
-        c->ejecutar("INSERT INTO bdp_lo SELECT 1, lo_from_bytea(0, decode(repeat('ab', 300000), 'hex'))");
+        if (postgres) {
+            // A server large object is read piece by piece after the row.
+            c->ejecutar("CREATE TABLE bdp_lo (id integer, doc lo)");
+            c->ejecutar("INSERT INTO bdp_lo SELECT 1, lo_from_bytea(0, decode(repeat('ab', 300000), 'hex'))");
+        } else {
+            c->ejecutar("CREATE TABLE bdp_lo (id integer, doc longblob)");
+            ejecutarConBinario(*c, "INSERT INTO bdp_lo VALUES (1, ?)", patron(300000));
+        }
         BaseDatos bd;
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
-        consulta.abrir(bd, "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo");
+        consulta.abrir(bd, postgres ? "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo"
+                                    : "SELECT connection_id() AS pid, doc FROM bdp_lo");
         // The server goes away between showing the record and reading its document.
-        c->ejecutar("SELECT pg_terminate_backend(" + consulta.fieldByName("pid").asString() + ")");
+        const QString pid = consulta.fieldByName("pid").asString();
+        c->ejecutar(postgres ? "SELECT pg_terminate_backend(" + pid + ")" : "KILL " + pid);
         const QString error = mensajeDe([&] { bytesDe(consulta.fieldByName("doc")); });
         QVERIFY2(error != "<no error>", qPrintable(error));
-        c->ejecutar("SELECT lo_unlink(doc) FROM bdp_lo");
+        if (postgres)
+            c->ejecutar("SELECT lo_unlink(doc) FROM bdp_lo");
     }
 
     // Several hundred MiB go through while the process's own memory stays flat.
     void documentoGrandeConMemoriaPlana()
     {
+        if (motor_.base == Base::mariadb)
+            QSKIP("MariaDB's client library receives a row whole, documents and all");
         if (motor_.base == Base::sqlite)
-            QSKIP("the SQLite ODBC driver copies each fetched row whole into memory");
+            QSKIP(motor_.odbc ? "the SQLite ODBC driver copies each fetched row whole into memory"
+                              : "pruebaMotorSqlite covers the SQLite engine's incremental reads");
         crearExtensionLo();
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_grande");

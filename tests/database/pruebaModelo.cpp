@@ -48,23 +48,19 @@ private slots:
         COMPROBAR_MOTOR(motor_);
         auto c = conexionEscritura(motor_);
         c->ejecutar("DROP TABLE IF EXISTS bdp_modelo");
-        const QString filas = QStringLiteral(
-            "SELECT x, 'n' || x, CASE WHEN x %% 7 = 0 THEN NULL ELSE %1 END, "
-            "CASE WHEN x %% 5 = 0 THEN NULL ELSE 'nota ' || x END, "
-            "CASE WHEN x %% 3 = 0 THEN NULL ELSE x * 10 END FROM ");
-        if (motor_.base == Base::sqlite) {
-            c->ejecutar("CREATE TABLE bdp_modelo (id integer, nombre varchar(20), doc blob, nota text, "
-                        "cantidad integer)");
-            c->ejecutar(QStringLiteral("INSERT INTO bdp_modelo WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL "
-                                       "SELECT x + 1 FROM s WHERE x < %1) ")
-                            .arg(numeroFilas)
-                        + QString(filas).replace("%%", "%").arg("randomblob(10)") + "s");
-        } else {
-            c->ejecutar("CREATE TABLE bdp_modelo (id integer, nombre varchar(20), doc bytea, nota text, "
-                        "cantidad integer)");
-            c->ejecutar("INSERT INTO bdp_modelo " + QString(filas).replace("%%", "%").arg("'\\x0102'::bytea")
-                        + QStringLiteral("generate_series(1, %1) x").arg(numeroFilas));
-        }
+        c->ejecutar("CREATE TABLE bdp_modelo (id integer, nombre varchar(20), doc " + tipoDocumento(motor_.base)
+                    + ", nota " + tipoTextoLargo(motor_.base) + ", cantidad integer)");
+        const QString documento = motor_.base == Base::postgres ? "'\\x0102'::bytea" : "X'0102'";
+        const auto concatenar = [&](const QString &a, const QString &b) {
+            return motor_.base == Base::mariadb ? "concat(" + a + ", " + b + ")" : a + " || " + b;
+        };
+        c->ejecutar(QStringLiteral("INSERT INTO bdp_modelo WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL "
+                                   "SELECT x + 1 FROM s WHERE x < %1) "
+                                   "SELECT x, %2, CASE WHEN x % 7 = 0 THEN NULL ELSE %3 END, "
+                                   "CASE WHEN x % 5 = 0 THEN NULL ELSE %4 END, "
+                                   "CASE WHEN x % 3 = 0 THEN NULL ELSE x * 10 END FROM s")
+                        .arg(numeroFilas)
+                        .arg(concatenar("'n'", "x"), documento, concatenar("'nota '", "x")));
         bd_.conectar(parametrosDe(motor_), {});
     }
 

@@ -51,12 +51,14 @@ private slots:
                                          << "D:\\Dos" + sep();
         QTest::newRow("folder ending in separator") << QStringList{"X=C:\\"} << "X"
                                                     << "C:\\" + sep();
-        QTest::newRow("empty folder") << QStringList{"X="} << "X" << sep();
-        QTest::newRow("empty code, no rows") << QStringList{} << "" << sep();
+        // A row without a folder is no assignment: nothing is ever copied to the root folder.
+        QTest::newRow("empty folder") << QStringList{"X="} << "X" << QString();
+        QTest::newRow("empty folder last") << QStringList{"X=D:\\Uno", "X="} << "X" << QString();
+        QTest::newRow("empty code, no rows") << QStringList{} << "" << QString();
         QTest::newRow("code, no rows") << QStringList{} << "A" << QString();
         QTest::newRow("line without =") << QStringList{"A=B=C", "Z"} << "" << "Z" + sep();
         QTest::newRow("folder holding =") << QStringList{"A=B=C", "Z"} << "A" << "B=C" + sep();
-        QTest::newRow("blank line") << QStringList{"A=1", ""} << "" << sep();
+        QTest::newRow("blank line") << QStringList{"A=1", ""} << "" << QString();
         QTest::newRow("empty code is no wildcard") << QStringList{"A=1"} << "" << QString();
     }
     void busqueda()
@@ -99,6 +101,10 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\n")
                                         << QStringList{"K=Ω"}
                                         << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\r\n");
+        // As Notepad saves "Unicode": its zero bytes end no line.
+        QTest::newRow("UTF-16 with BOM") << QByteArray("\xFF\xFEK\0=\0\xA9\x03\r\0\n\0", 12)
+                                         << QStringList{"K=Ω"}
+                                         << QByteArray("\xEF\xBB\xBFK=\xCE\xA9\r\n");
     }
     void lectura()
     {

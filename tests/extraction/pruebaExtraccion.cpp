@@ -68,7 +68,16 @@ const QList<Registro> &registros()
         {"porcion_vacia", 1, "XY12.pdf", QByteArray("xy")},
         {"nombres", 1, "C:c.pdf", QByteArray("c")},
         {"nombres", 2, "a\\b/d.pdf", QByteArray("d")},
-        {"astral", 1, "😀x.pdf", QByteArray("e")},
+        {"astral", 1, "😀AB12.pdf", QByteArray("e")},
+        {"control_lf", 1, "a.pdf", QByteArray("doc a")},
+        {"control_lf", 2, "x.pdf\nEXTRAÍDO - forjado.pdf", QByteArray("doc x")},
+        {"control_lf", 3, "b.pdf", QByteArray("doc b")},
+        {"control_cr", 1, "a.pdf", QByteArray("doc a")},
+        {"control_cr", 2, "x\ry.pdf", QByteArray("doc x")},
+        {"control_tab", 1, "a.pdf", QByteArray("doc a")},
+        {"control_tab", 2, "x\ty.pdf", QByteArray("doc x")},
+        {"control_1f", 1, "a.pdf", QByteArray("doc a")},
+        {"control_1f", 2, "x\x1fy.pdf", QByteArray("doc x")},
     };
     return r;
 }
@@ -126,13 +135,15 @@ private:
     }
 
     Ejecutado ejecutar(const QString &grupo, const OpcionesExtraccion &o,
-                       const QStringList &asignacion = {}, const QString &columnas = "nombre, doc")
+                       const QStringList &asignacion = {}, const QString &columnas = "nombre, doc",
+                       const std::function<void(const QString &)> &alEscribir = {})
     {
         Consulta consulta;
         abrir(consulta, grupo, columnas);
         ModeloAsignacion tabla;
         tabla.establecerLineas(asignacion);
         ServiciosEnRaiz ficheros(raiz_);
+        ficheros.alEscribir = alEscribir;
         Ejecutado e;
         try {
             e.procesados = extraerTodos(
@@ -349,22 +360,29 @@ private slots:
         QCOMPARE(leer(r(carpetaReal + "/b.pdf")), QByteArray("doc b"));
     }
 
-    void porcionVaciaVaALaRaiz()
+    // No document is ever copied into the root folder: an empty slice on a table without rows
+    // and a row without a folder are no assignment.
+    void sinCarpetaAsignada_data()
     {
-        // Count 0: an empty slice; its lookup on a table without rows gives the root.
+        QTest::addColumn<QString>("nCaracteres");
+        QTest::addColumn<QStringList>("asignacion");
+        QTest::addColumn<QString>("destino");
+        QTest::newRow("empty slice, no rows") << "0" << QStringList{} << "/destino//XY12.pdf";
+        QTest::newRow("row without folder") << "2" << QStringList{"12="} << "/destino/12/XY12.pdf";
+    }
+    void sinCarpetaAsignada()
+    {
+        QFETCH(QString, nCaracteres);
+        QFETCH(QStringList, asignacion);
+        QFETCH(QString, destino);
         OpcionesExtraccion o = opciones();
         o.separar = true;
         o.posInicio = "3";
-        o.nCaracteres = "0";
-        const Ejecutado e = ejecutar("porcion_vacia", o);
-        QCOMPARE(e.lineas,
-                 (QStringList{"EXTRAÍDO - /destino//XY12.pdf",
-                              "EL FICHERO - /destino//XY12.pdf HA SIDO COPIADO CORRRECTAMENTE A /XY12.pdf"}));
-        QCOMPARE(leer(r("/XY12.pdf")), QByteArray("xy"));
-        o.posInicio = "3";
-        o.nCaracteres = "2";
-        QCOMPARE(ejecutar("porcion_vacia", o).lineas.first(),
-                 QStringLiteral("EXTRAÍDO - /destino/12/XY12.pdf"));
+        o.nCaracteres = nCaracteres;
+        const Ejecutado e = ejecutar("porcion_vacia", o, asignacion);
+        QCOMPARE(e.lineas, (QStringList{"EXTRAÍDO - " + destino, "ERROR AL COPIAR - " + destino + " EN "}));
+        QCOMPARE(leer(r(destino)), QByteArray("xy"));
+        QCOMPARE(entradas(raiz_), QStringList{"destino"});
     }
 
     void nombresConCarpetas()
@@ -393,27 +411,84 @@ private slots:
         QCOMPARE(entradas(raiz_), QStringList{"destino"});
     }
 
-    void porcionPartida_data()
+    // Positions and counts are characters: the emoji is one, and a slice never splits it.
+    void porcionEnCaracteres_data()
     {
-        QTest::addColumn<int>("cantidad");
-        QTest::addColumn<QStringList>("lineas");
-        QTest::newRow("whole character") << 2
-            << QStringList{"EXTRAÍDO - /destino/😀/😀x.pdf", "ERROR AL COPIAR - /destino/😀/😀x.pdf EN "};
-        QTest::newRow("half a character") << 1
-            << QStringList{"ERROR AL EXTRAER - 😀x.pdf - The slice of file name \"😀x.pdf\" splits a character"};
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("cantidad");
+        QTest::addColumn<QString>("porcion");
+        QTest::newRow("after the emoji") << "4" << "2" << "12";
+        QTest::newRow("the emoji alone") << "1" << "1" << "😀";
+        QTest::newRow("from the emoji on") << "1" << "3" << "😀AB";
+        QTest::newRow("negative start counts as 1") << "-3" << "2" << "😀A";
+        QTest::newRow("zero start counts as 1") << "0" << "1" << "😀";
+        QTest::newRow("count past the end") << "8" << "9" << "df";
     }
-    void porcionPartida()
+    void porcionEnCaracteres()
     {
-        QFETCH(int, cantidad);
-        QFETCH(QStringList, lineas);
+        QFETCH(QString, inicio);
+        QFETCH(QString, cantidad);
+        QFETCH(QString, porcion);
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = inicio;
+        o.nCaracteres = cantidad;
+        QVERIFY(QDir().mkpath(r("/copias")));
+        const Ejecutado e = ejecutar("astral", o, {porcion + "=/copias"});
+        const QString destino = "/destino/" + porcion + "/😀AB12.pdf";
+        QCOMPARE(e.error, QString());
+        QCOMPARE(e.lineas, (QStringList{"EXTRAÍDO - " + destino,
+                                        "EL FICHERO - " + destino
+                                            + " HA SIDO COPIADO CORRRECTAMENTE A /copias/😀AB12.pdf"}));
+        QCOMPARE(entradas(r("/destino")), QStringList{porcion});
+        QCOMPARE(leer(r(destino)), QByteArray("e"));
+    }
+
+    // A name with a control character fails its record: it could not name a file on Windows,
+    // and written as it is it would split the log and forge a line of its own.
+    void nombreConCaracterDeControl_data()
+    {
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("line feed") << "control_lf" << "x.pdf\\nEXTRAÍDO - forjado.pdf";
+        QTest::newRow("carriage return") << "control_cr" << "x\\ry.pdf";
+        QTest::newRow("tab") << "control_tab" << "x\\ty.pdf";
+        QTest::newRow("unit separator") << "control_1f" << "x\\x1fy.pdf";
+    }
+    void nombreConCaracterDeControl()
+    {
+        QFETCH(QString, grupo);
+        QFETCH(QString, visible);
+        const Ejecutado e = ejecutar(grupo, opciones());
+        QCOMPARE(e.lineas,
+                 (QStringList{"EXTRAÍDO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
+                              "ERROR AL EXTRAER - " + visible + " - Invalid character in file name \""
+                                  + visible + "\""}));
+        QVERIFY(e.error.startsWith("Invalid character in file name"));
+        QCOMPARE(entradas(r("/destino")), QStringList{"a.pdf"});
+    }
+
+    // Another run puts the file there between the look and the write: it is left as it is and
+    // logged as any file that stood there, and the run goes on.
+    void ficheroQueApareceDuranteLaEscritura()
+    {
+        QVERIFY(QDir().mkpath(r("/asig")));
         OpcionesExtraccion o = opciones();
         o.separar = true;
         o.posInicio = "1";
-        o.nCaracteres = QString::number(cantidad);
-        const Ejecutado e = ejecutar("astral", o);
-        QCOMPARE(e.lineas, lineas);
-        QCOMPARE(entradas(r("/destino")), cantidad == 2 ? QStringList{"😀"} : QStringList{});
-        QCOMPARE(entradas(raiz_), QStringList{"destino"});
+        o.nCaracteres = "1";
+        const Ejecutado e = ejecutar("simple", o, {"b=/asig"}, "nombre, doc", [this](const QString &ruta) {
+            if (ruta.endsWith("/b.pdf"))
+                escribir(r(ruta), "other run");
+        });
+        QCOMPARE(e.error, QString());
+        QCOMPARE(e.lineas.mid(2, 2),
+                 (QStringList{"NO REEMPLAZADO - /destino/b/b.pdf",
+                              "EL FICHERO - /destino/b/b.pdf HA SIDO COPIADO CORRRECTAMENTE A /asig/b.pdf"}));
+        QCOMPARE(e.procesados, 3);
+        QCOMPARE(leer(r("/destino/b/b.pdf")), QByteArray("other run"));
+        QCOMPARE(leer(r("/asig/b.pdf")), QByteArray("other run"));
+        QCOMPARE(entradas(r("/destino/b")), QStringList{"b.pdf"});
     }
 
     void numeroNoValido_data()

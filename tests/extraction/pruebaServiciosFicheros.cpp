@@ -1,5 +1,6 @@
 #include "consulta.h"
 #include "errorExtraccion.h"
+#include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "comun/ficherosPrueba.h"
 
@@ -7,6 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,7 +116,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("new") << QByteArray() << false << qint64(-1) << QString();
         QTest::newRow("replace") << QByteArray("old old old") << true << qint64(-1) << QString();
-        QTest::newRow("no replace") << QByteArray("old") << false << qint64(-1) << "Cannot create file ";
+        QTest::newRow("no replace") << QByteArray("old") << false << qint64(-1) << "File ";
         QTest::newRow("driver fails, new") << QByteArray() << false << qint64(14) << "driver failure";
         QTest::newRow("driver fails, replace") << QByteArray("old") << true << qint64(14) << "driver failure";
     }
@@ -138,6 +144,115 @@ private slots:
         else
             QCOMPARE(leer(ruta), anterior);
         QCOMPARE(entradas(c_), QStringList{"doc.pdf"}.mid(0, QFile::exists(ruta) ? 1 : 0));
+    }
+
+    // A file that appears after the run looked for it is not replaced, and says so by its kind.
+    void apareceAntesDeColocar()
+    {
+        escribir(c_ + "/doc.pdf", "other run");
+        QVERIFY_THROWS_EXCEPTION(ErrorFicheroExistente,
+                                 s_.escribirDocumento(CampoDePrueba("mine"), c_ + "/doc.pdf", false));
+        QCOMPARE(leer(c_ + "/doc.pdf"), QByteArray("other run"));
+        QCOMPARE(entradas(c_), QStringList{"doc.pdf"});
+    }
+
+    // Root may give the new file any owner: the replaced file keeps owner, group and mode.
+    void reemplazadoConservaPropietarioYModo()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const passwd *nadie = ::getpwnam("nobody");
+        const group *grupo = ::getgrnam("nogroup");
+        QVERIFY(nadie && grupo);
+        const QString ruta = c_ + "/doc.pdf";
+        escribir(ruta, "old");
+        const QByteArray nativa = QFile::encodeName(ruta);
+        QCOMPARE(::chown(nativa.constData(), nadie->pw_uid, grupo->gr_gid), 0);
+        QCOMPARE(::chmod(nativa.constData(), 0640), 0);
+        s_.escribirDocumento(CampoDePrueba("new content"), ruta, true);
+        QCOMPARE(leer(ruta), QByteArray("new content"));
+        struct stat datos;
+        QCOMPARE(::stat(nativa.constData(), &datos), 0);
+        QCOMPARE(datos.st_uid, nadie->pw_uid);
+        QCOMPARE(datos.st_gid, grupo->gr_gid);
+        QCOMPARE(datos.st_mode & 07777, mode_t(0640));
+        QCOMPARE(entradas(c_), QStringList{"doc.pdf"});
+    }
+
+    // A symbolic link at the target is replaced itself: the file it points to is never written.
+    void enlaceSimbolicoNoSeSigue()
+    {
+        escribir(c_ + "/fuera", "not mine");
+        QVERIFY(QFile::link(c_ + "/fuera", c_ + "/doc.pdf"));
+        s_.escribirDocumento(CampoDePrueba("doc"), c_ + "/doc.pdf", true);
+        QVERIFY(!QFileInfo(c_ + "/doc.pdf").isSymLink());
+        QCOMPARE(leer(c_ + "/doc.pdf"), QByteArray("doc"));
+        QCOMPARE(leer(c_ + "/fuera"), QByteArray("not mine"));
+    }
+
+    void copiaConservaModoYFecha()
+    {
+        const QString origen = c_ + "/origen";
+        escribir(origen, "private");
+        QVERIFY(QFile::setPermissions(origen, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QDateTime fecha(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        QFile f(origen);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(fecha, QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(s_.copiarSinReemplazar(origen, c_ + "/copia"));
+        QCOMPARE(leer(c_ + "/copia"), QByteArray("private"));
+        struct stat datos;
+        QCOMPARE(::stat(QFile::encodeName(c_ + "/copia").constData(), &datos), 0);
+        QCOMPARE(datos.st_mode & 07777, mode_t(0600));
+        QCOMPARE(QFileInfo(c_ + "/copia").lastModified().toUTC(), fecha);
+    }
+
+    void bytesEscritos()
+    {
+        ServiciosFicherosSistema s;
+        s.escribirDocumento(CampoDePrueba("12345"), c_ + "/a", false);
+        s.escribirDocumento(CampoDePrueba(QByteArray(70000, 'x')), c_ + "/b", false);
+        s.asegurarEnDisco();
+        QCOMPARE(s.bytesEscritos(), qint64(70005));
+    }
+
+    // The program's own files are never a document's target nor a copy's, however the folder
+    // is written; the same names elsewhere are ordinary documents.
+    void ficherosPropios_data()
+    {
+        QTest::addColumn<QString>("relativa");
+        QTest::addColumn<bool>("propio");
+        QTest::newRow("settings") << "/tolvenir.INI" << true;
+        QTest::newRow("query") << "/sql.txt" << true;
+        QTest::newRow("assignment list, missing") << "/asignacion.txt" << true;
+        QTest::newRow("window executable") << "/tolvenir" << true;
+        QTest::newRow("task executable") << "/tolvenir-tarea" << true;
+        QTest::newRow("doubled separator") << "//sql.txt" << true;
+        QTest::newRow("through a link") << "/enlace/sql.txt" << true;
+        QTest::newRow("other folder") << "/otra/sql.txt" << false;
+        QTest::newRow("other letter case") << "/tolvenir.ini" << false;
+    }
+    void ficherosPropios()
+    {
+        QFETCH(QString, relativa);
+        QFETCH(bool, propio);
+        establecerRutaEjecutable(c_ + "/tolvenir");
+        QVERIFY(QDir().mkpath(c_ + "/otra"));
+        QVERIFY(QFile::link(c_, c_ + "/enlace"));
+        escribir(c_ + "/sql.txt", "SELECT 1");
+        escribir(c_ + "/tolvenir.INI", "[BD]\r\n");
+        const QString ruta = c_ + relativa;
+        QString mensaje;
+        try {
+            s_.comprobarNoEsFicheroPropio(ruta);
+        } catch (const ErrorExtraccion &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
+        establecerRutaEjecutable(QString());
+        QVERIFY2(propio ? mensaje.startsWith("Cannot create file " + ruta + ": it is a file of Tolvenir itself")
+                        : mensaje.isEmpty(),
+                 qPrintable(mensaje));
     }
 
     void escribirDonde_data()

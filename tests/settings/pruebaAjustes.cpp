@@ -8,6 +8,7 @@
 #include "ayudasPrueba.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -284,6 +285,25 @@ private slots:
         QCOMPARE(avisos, QStringList());
     }
 
+    // The entry belongs to the settings file, not to the way its folder was reached.
+    void contrasenaAtraviesaEnlaces()
+    {
+        EXIGIR_ALMACEN();
+        const QString enlace = raiz.filePath(QStringLiteral("enlace-") + QFileInfo(carpeta->path()).fileName());
+        QVERIFY(QFile::link(carpeta->path(), enlace));
+        establecerRutaEjecutable(enlace + QStringLiteral("/tolvenir"));
+        Ajustes a = ajustesA();
+        a.contrasena = QStringLiteral("por el enlace");
+        guardarAjustes(a, aviso);
+        establecerRutaEjecutable(carpeta->filePath(QStringLiteral("tolvenir")));
+        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("por el enlace"));
+        a.contrasena = QStringLiteral("por la carpeta");
+        guardarAjustes(a, aviso);
+        establecerRutaEjecutable(enlace + QStringLiteral("/tolvenir"));
+        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("por la carpeta"));
+        QCOMPARE(avisos, QStringList());
+    }
+
     void almacenAntesQueValorPlano()
     {
         EXIGIR_ALMACEN();
@@ -308,6 +328,11 @@ private slots:
         QTest::newRow("1252") << QByteArray("where a = 'a\xF1o'") << "where a = 'año'";
         QTest::newRow("UTF-8 con marca") << marcaUtf8 + QStringLiteral("where a = '文档'").toUtf8()
                                          << "where a = '文档'";
+        // As Notepad saves "Unicode" text, in either byte order.
+        QTest::newRow("UTF-16 LE con marca")
+            << QByteArray("\xFF\xFEs\0e\0l\0\r\0\n\0'\0\x87\x65'\0", 18) << "sel\n'文'";
+        QTest::newRow("UTF-16 BE con marca")
+            << QByteArray("\xFE\xFF\0s\0e\0l\0\r\0\n\0'\x65\x87\0'", 18) << "sel\n'文'";
     }
 
     void cargarTextoConsulta()

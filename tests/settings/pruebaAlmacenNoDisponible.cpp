@@ -1,4 +1,5 @@
-// Without a Secret Service the password is kept nowhere and the save goes on. A program of its
+// Without a Secret Service no password is written anywhere and the save goes on; a plain one
+// that the settings file already holds stays there. A program of its
 // own, because the D-Bus address must be wrong before the first call to the store.
 #include "ajustes.h"
 #include "almacenContrasena.h"
@@ -47,6 +48,7 @@ private slots:
         QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
     }
 
+    // The password typed is kept nowhere; the plain value the file held stays, as the only copy.
     void guardarAvisaYSigue()
     {
         Ajustes a = cargarAjustes();
@@ -60,11 +62,17 @@ private slots:
                                                     "protegido de contraseñas no está disponible.")});
         const QByteArray bytes = leerBytes(ini);
         QVERIFY(!bytes.contains("secreta"));
-        QVERIFY(!bytes.contains("plana"));
-        QVERIFY(!bytes.contains("Contrase"));
-        QVERIFY(bytes.startsWith("[Base datos]\r\nUsuario=ana\r\nNombre ODBC=dsn\r\n"
-                                 "Nombre Base Datos=bd\r\nTama\xF1o de cach\xE9 BLOB=64\r\n["));
-        QCOMPARE(cargarAjustes().contrasena, QString());
+        QVERIFY(bytes.startsWith("[Base datos]\r\nUsuario=ana\r\nContrase\xF1" "a=plana\r\n"
+                                 "Nombre ODBC=dsn\r\nNombre Base Datos=bd\r\n"
+                                 "Tama\xF1o de cach\xE9 BLOB=64\r\n["));
+        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+    }
+
+    void contrasenaPlanaSinCambiosNoAvisa()
+    {
+        guardarAjustes(cargarAjustes(), aviso);
+        QCOMPARE(avisos, QStringList());
+        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
     }
 
     void contrasenaVaciaNoAvisa()

@@ -1,131 +1,37 @@
 // tolvenir-tarea as a process: the settings, query and assignment table of a profile folder,
 // documents from SQLite (and PostgreSQL when the test environment provides it) through ODBC.
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include "comun/motoresPrueba.h"
-
-namespace {
-
-struct Resultado {
-    int estado = -1;
-    QStringList lineas;
-    QString errores;
-};
-
-void escribir(const QString &ruta, const QByteArray &bytes)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(ruta));
-}
-
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool hayPostgres()
-{
-    return qEnvironmentVariableIsSet("TOLVENIR_PG_PUERTO");
-}
-
-} // namespace
+#include "almacenContrasena.h"
+#include "entornoTarea.h"
 
 class PruebaTarea : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
-    QString odbc_;
-
-    // A profile folder as the window leaves it: tolvenir.INI (Windows-1252, CR LF), sql.txt
-    // and asignacion.txt.
-    QString perfil(const QString &nombre, const QString &dsn, const QString &destino,
-                   const QByteArray &extraIni = {})
-    {
-        const QString carpeta = tmp_.filePath(nombre);
-        QDir().mkpath(carpeta);
-        QByteArray ini = "[Extraer documentos]\r\nCampo LOB=doc\r\nNombre campo LOB="
-                         + QFile::encodeName(destino)
-                         + "\r\nSeparar documentos=1\r\nPosici\xf3n inicial=1\r\nN\xba caracteres=2\r\n"
-                           "[BD]\r\nCampo nombre documento=nombre\r\n"
-                           "[Base datos]\r\nNombre ODBC="
-                         + dsn.toUtf8() + "\r\nNombre Base Datos=bd\r\n" + extraIni;
-        escribir(carpeta + "/tolvenir.INI", ini);
-        escribir(carpeta + "/sql.txt", "SELECT nombre, doc\r\nFROM tarea_docs ORDER BY id");
-        escribir(carpeta + "/asignacion.txt",
-                 "AB=" + QFile::encodeName(tmp_.filePath(nombre + "_copias_ab")) + "\r\n");
-        return carpeta;
-    }
+    EntornoTarea e_;
 
     Resultado ejecutar(const QStringList &argumentos, const QString &programa = TOLVENIR_TAREA)
     {
-        QProcess p;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("ODBCSYSINI", odbc_);
-        entorno.insert("ODBCINI", odbc_ + "/odbc.ini");
-        p.setProcessEnvironment(entorno);
-        p.start(programa, argumentos);
-        p.waitForFinished(120000);
-        Resultado r;
-        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.lineas = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    void crearSqlite(const QString &ruta, const QString &sql)
-    {
-        QProcess p;
-        p.start("sqlite3", {ruta});
-        p.write(sql.toUtf8());
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished());
-        QCOMPARE(p.exitCode(), 0);
-    }
-
-    void crearPostgres(const QString &sql)
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
-        p.setProcessEnvironment(e);
-        p.start("psql", {"-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
-                         qEnvironmentVariable("TOLVENIR_PG_PUERTO"), "-U",
-                         qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d",
-                         qEnvironmentVariable("TOLVENIR_PG_BASE")});
-        p.write(sql.toUtf8());
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished());
-        QCOMPARE(p.exitCode(), 0);
+        Lanzamiento l;
+        l.argumentos = argumentos;
+        l.programa = programa;
+        return e_.ejecutar(l);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(tmp_.isValid());
-        odbc_ = tmp_.filePath("odbc");
-        QDir().mkpath(odbc_);
-        escribir(odbc_ + "/odbcinst.ini", driversOdbc());
-        QByteArray ini = "[tarea_sqlite]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(tmp_.filePath("docs.db")) + "\n\n";
+        QByteArray fuentes;
         if (hayPostgres())
-            ini += QStringLiteral("[tarea_pg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
-                                  "Port=%1\nDatabase=%2\n")
-                       .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"), qEnvironmentVariable("TOLVENIR_PG_BASE"))
-                       .toUtf8();
-        escribir(odbc_ + "/odbc.ini", ini);
-        const QString filas = "INSERT INTO tarea_docs VALUES (1, 'AB1.pdf', X'00FF10'), (2, 'dir/CD2.pdf', NULL), "
-                              "(3, 'AB3.pdf', X'');\n";
-        crearSqlite(tmp_.filePath("docs.db"),
-                    "CREATE TABLE tarea_docs (id INTEGER, nombre TEXT, doc BLOB);\n" + filas);
-        if (hayPostgres())
-            crearPostgres("DROP TABLE IF EXISTS tarea_docs;\nCREATE TABLE tarea_docs (id integer, nombre text, doc bytea);\n"
-                          + QString(filas).replace("X'00FF10'", "'\\x00ff10'").replace("X''", "''"));
+            // A data source that holds its own user name and password, as cron jobs use them.
+            fuentes = QStringLiteral("[tarea_pg_propio]\nDriver=PostgreSQL Unicode\n"
+                                     "Servername=127.0.0.1\nPort=%1\nDatabase=%2\nUsername=%3\n"
+                                     "Password=%4\n")
+                          .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                               qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                               qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
+                               qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"))
+                          .toUtf8();
+        e_.preparar(fuentes, true);
     }
 
     void ejecucionCompleta_data()
@@ -139,27 +45,30 @@ private slots:
     void ejecucionCompleta()
     {
         QFETCH(QString, dsn);
-        if (dsn == QLatin1String("tarea_pg") && !hayPostgres()) {
-            if (qEnvironmentVariableIsSet("TOLVENIR_EXIGIR_PG"))
-                QFAIL("PostgreSQL is required but the test environment has none");
-            QSKIP("no PostgreSQL in this environment");
-        }
-        const QString nombre = QString("completa_") + QTest::currentDataTag();
-        const QString destino = tmp_.filePath(nombre + "_destino");
-        QDir().mkpath(destino);
-        QDir().mkpath(tmp_.filePath(nombre + "_copias_ab"));
-        QByteArray credenciales;
         if (dsn == QLatin1String("tarea_pg"))
-            credenciales = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
-                           + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
-        const QString carpeta = perfil(nombre, dsn, destino, credenciales);
-        const QString log = tmp_.filePath(nombre + ".log");
+            OMITIR_SIN_POSTGRES();
+        const QString nombre = QString("completa_") + QTest::currentDataTag();
+        const QString destino = e_.ruta(nombre + "_destino");
+        QDir().mkpath(destino);
+        QDir().mkpath(e_.ruta(nombre + "_copias_ab"));
+        Perfil p{nombre, dsn, destino};
+        if (dsn == QLatin1String("tarea_pg"))
+            p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
+                          + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
+        const QString carpeta = e_.perfil(p);
+        const QString log = e_.ruta(nombre + ".log");
         escribir(log, "l\xednea anterior\r\n");
 
         const Resultado r = ejecutar({"--carpeta", carpeta, "--log", log});
         QCOMPARE(r.errores, QString());
+        // The test server's login is a superuser, which a read-only transaction cannot stop.
+        QCOMPARE(r.avisos.size(), dsn == QLatin1String("tarea_pg") ? 1 : 0);
+        if (!r.avisos.isEmpty())
+            QVERIFY2(r.avisos.first().startsWith("Aviso: el usuario " + qEnvironmentVariable("TOLVENIR_PG_USUARIO")
+                                                  + " es superusuario de PostgreSQL"),
+                     qPrintable(r.avisos.first()));
         QCOMPARE(r.estado, 0);
-        const QString ab = tmp_.filePath(nombre + "_copias_ab") + "/";
+        const QString ab = e_.ruta(nombre + "_copias_ab") + "/";
         const QStringList esperadas{
             "EXTRAÍDO - " + destino + "/AB/AB1.pdf",
             "EL FICHERO - " + destino + "/AB/AB1.pdf HA SIDO COPIADO CORRRECTAMENTE A " + ab + "AB1.pdf",
@@ -172,16 +81,18 @@ private slots:
         QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
         QCOMPARE(leer(ab + "AB3.pdf"), QByteArray());
         QVERIFY(!QFile::exists(destino + "/CD/CD2.pdf"));
-        QCOMPARE(leer(log), "l\xednea anterior\r\n" + esperadas.join("\r\n").toLatin1() + "\r\n");
+        // Appended in UTF-8 after what the file held, which stays as it was.
+        QCOMPARE(leer(log), "l\xednea anterior\r\n" + esperadas.join("\r\n").toUtf8() + "\r\n");
         // It never writes the window's files.
-        QVERIFY(!leer(carpeta + "/tolvenir.INI").contains("Reemplazar"));
+        QVERIFY(!leer(carpeta + "/tolvenir.INI").contains("Usuario=\r\n"));
+        QCOMPARE(leer(carpeta + "/sql.txt"), p.sql);
     }
 
     void registroQueFallaTerminaConUno()
     {
-        const QString destino = tmp_.filePath("falla_destino");
+        const QString destino = e_.ruta("falla_destino");
         QDir().mkpath(destino + "/AB/AB1.pdf");  // a folder where the document must go
-        const QString carpeta = perfil("falla", "tarea_sqlite", destino);
+        const QString carpeta = e_.perfil({"falla", "tarea_sqlite", destino});
         const Resultado r = ejecutar({"--carpeta", carpeta});
         QCOMPARE(r.estado, 1);
         QCOMPARE(r.lineas.size(), 1);
@@ -190,28 +101,133 @@ private slots:
         QVERIFY(r.errores.startsWith("Error: "));
     }
 
-    void faltaSqlTxt()
+    // What the folder is missing or holds amiss is named, and nothing is run.
+    void ficherosDelPerfil_data()
     {
-        const QString carpeta = perfil("sin_sql", "tarea_sqlite", tmp_.filePath("sin_sql_destino"));
-        QFile::remove(carpeta + "/sql.txt");
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QByteArray>("contenido");  // null: the file is removed
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no sql.txt") << "sql.txt" << QByteArray()
+                                    << "Error: No existe el fichero %1 con la consulta SQL.\n";
+        QTest::newRow("no settings file") << "tolvenir.INI" << QByteArray()
+                                          << "Error: No existe el fichero de ajustes %1.\n";
+        // The engine would have run the text before the NUL and dropped the rest.
+        QTest::newRow("NUL in sql.txt")
+            << "sql.txt" << QByteArray("SELECT nombre, doc FROM tarea_docs\0 WHERE id = 2", 48)
+            << "Error: El fichero %1 contiene un carácter nulo (byte 0): no es el texto de una consulta.\n";
+    }
+    void ficherosDelPerfil()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, error);
+        const QString nombre = QString("perfil_") + QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString destino = e_.ruta(nombre + "_destino");
+        QDir().mkpath(destino);
+        const QString carpeta = e_.perfil({nombre, "tarea_sqlite", destino});
+        const QString ruta = carpeta + "/" + fichero;
+        if (contenido.isNull())
+            QVERIFY(QFile::remove(ruta));
+        else
+            escribir(ruta, contenido);
         const Resultado r = ejecutar({"--carpeta", carpeta});
+        QCOMPARE(r.errores, error.arg(ruta));
         QCOMPARE(r.estado, 1);
-        QVERIFY2(r.errores.contains("sql.txt"), qPrintable(r.errores));
         QVERIFY(r.lineas.isEmpty());
+        QCOMPARE(entradas(destino), QStringList());
+    }
+
+    // sql.txt as Notepad saves "Unicode" text.
+    void sqlTxtEnUtf16()
+    {
+        const QString destino = e_.ruta("utf16_destino");
+        QDir().mkpath(destino);
+        Perfil p{"utf16", "tarea_sqlite", destino};
+        p.separar = false;
+        const QString texto = QStringLiteral("SELECT nombre, doc\r\nFROM tarea_docs WHERE nombre <> 'ñ' ORDER BY id");
+        p.sql = QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2);
+        const Resultado r = ejecutar({"--carpeta", e_.perfil(p)});
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.estado, 0);
+        QCOMPARE(r.lineas.size(), 6);
+        QCOMPARE(entradas(destino), (QStringList{"AB1.pdf", "AB3.pdf"}));
     }
 
     // Without --carpeta it reads the files beside itself.
     void carpetaPropia()
     {
-        const QString destino = tmp_.filePath("propia_destino");
+        const QString destino = e_.ruta("propia_destino");
         QDir().mkpath(destino + "/AB");
-        const QString carpeta = perfil("propia", "tarea_sqlite", destino);
+        const QString carpeta = e_.perfil({"propia", "tarea_sqlite", destino});
         QVERIFY(QFile::copy(TOLVENIR_TAREA, carpeta + "/tolvenir-tarea"));
         QFile(carpeta + "/tolvenir-tarea").setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         const Resultado r = ejecutar({}, carpeta + "/tolvenir-tarea");
         QCOMPARE(r.estado, 0);
         QCOMPARE(r.lineas.size(), 6);
         QVERIFY(QFile::exists(destino + "/AB/AB3.pdf"));
+    }
+
+    // A data source that holds its own user name and password needs none in the settings.
+    void origenConSuPropioUsuario()
+    {
+        OMITIR_SIN_POSTGRES();
+        const QString destino = e_.ruta("propio_destino");
+        QDir().mkpath(destino);
+        Perfil p{"origen_propio", "tarea_pg_propio", destino};
+        p.separar = false;
+        const Resultado r = ejecutar({"--carpeta", e_.perfil(p)});
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.estado, 0);
+        QCOMPARE(leer(destino + "/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+    }
+
+    // The password the window saved for a folder is found through a link to that folder.
+    void contrasenaPorUnEnlace()
+    {
+        OMITIR_SIN_POSTGRES();
+        const QString destino = e_.ruta("enlace_destino");
+        QDir().mkpath(destino);
+        Perfil p{"enlace_real", "tarea_pg", destino};
+        p.separar = false;
+        p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\n";
+        const QString carpeta = e_.perfil(p);
+        try {
+            guardarContrasenaAlmacen(carpeta + "/tolvenir.INI", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+        } catch (const ErrorAlmacenNoDisponible &) {
+            if (qEnvironmentVariableIsSet("TOLVENIR_EXIGIR_PG"))
+                QFAIL("No protected password store: run through scripts/probar.sh");
+            QSKIP("No protected password store in this session");
+        }
+        const QString enlace = e_.ruta("enlace");
+        QVERIFY(QFile::link(carpeta, enlace));
+        const Resultado r = ejecutar({"--carpeta", enlace});
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.estado, 0);
+        QVERIFY(QFile::exists(destino + "/AB1.pdf"));
+    }
+
+    // A folder of a list made on Windows is no folder here: nothing is made relative to the
+    // working folder, and the copy step says there is no folder.
+    void carpetaAsignadaNoAbsoluta()
+    {
+        const QString destino = e_.ruta("relativa_destino");
+        const QString trabajo = e_.ruta("relativa_trabajo");
+        QDir().mkpath(destino);
+        QDir().mkpath(trabajo);
+        Perfil p{"relativa", "tarea_sqlite", destino};
+        p.asignacion = "AB=D:\\Copias\\FA12\r\nCD=copias\r\n";
+        p.sql = "SELECT nombre, doc FROM tarea_docs WHERE id <= 2 ORDER BY id";
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        l.carpetaTrabajo = trabajo;
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.lineas, (QStringList{"EXTRAÍDO - " + destino + "/AB/AB1.pdf",
+                                        "ERROR AL COPIAR - " + destino + "/AB/AB1.pdf EN D:\\Copias\\FA12/",
+                                        "REGISTRO SIN DOCUMENTO - CD2.pdf",
+                                        "ERROR AL COPIAR - " + destino + "/CD/CD2.pdf EN copias/"}));
+        QCOMPARE(entradas(trabajo), QStringList());
     }
 
     void usoIncorrecto_data()

@@ -1,0 +1,315 @@
+// The files tolvenir-tarea writes, as the user's system expects them: a replaced file keeps
+// what it was, a copy is like a copy of the system, an interrupted run leaves nothing behind,
+// and the program's own files are never written. Ownership and permissions count only for a
+// user whom they stop, so those runs are made as "nobody".
+
+#include "entornoTarea.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+class PruebaTareaFicheros : public QObject {
+    Q_OBJECT
+
+    EntornoTarea e_;
+
+    // A destination folder with its subfolder AB, and the copies' folder, owned by "nobody".
+    QString destinoDeNadie(const QString &nombre)
+    {
+        const QString destino = e_.ruta(nombre + "_destino");
+        QDir().mkpath(destino + "/AB");
+        QDir().mkpath(e_.ruta(nombre + "_copias_ab"));
+        deNadie(destino, 0755);
+        deNadie(destino + "/AB", 0755);
+        deNadie(e_.ruta(nombre + "_copias_ab"), 0755);
+        return destino;
+    }
+
+    Resultado comoNadie(const QString &carpeta)
+    {
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", carpeta};
+        l.comoNadie = true;
+        return e_.ejecutar(l);
+    }
+
+    // Whether pid holds open a file in carpeta, other than documento, that has at least
+    // minimo bytes: the document being written before it has its name.
+    static bool escribiendoEn(qint64 pid, const QString &carpeta, const QString &documento,
+                              qint64 minimo)
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QFileInfo abierto(fds + "/" + fd);
+            const QString fichero = abierto.symLinkTarget();
+            if (fichero.startsWith(carpeta + "/") && fichero != documento && abierto.size() >= minimo)
+                return true;
+        }
+        return false;
+    }
+
+    // Waits until a SIGSTOP sent to pid has taken hold.
+    static void esperarDetenido(qint64 pid)
+    {
+        for (;;) {
+            QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!estado.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray campos = estado.readAll();
+            const qsizetype cierre = campos.lastIndexOf(')');
+            if (cierre < 0 || campos.mid(cierre + 2, 1) == "T")
+                return;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        e_.preparar("[tarea_grande]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(e_.ruta("grande.db"))
+                    + "\n\n[tarea_propios]\nDriver=SQLite3\nDatabase="
+                    + QFile::encodeName(e_.ruta("propios.db")) + "\n");
+        EntornoTarea::crearSqlite(e_.ruta("propios.db"),
+                                  "CREATE TABLE tarea_docs (id INTEGER, nombre TEXT, doc BLOB);\n"
+                                  "INSERT INTO tarea_docs VALUES (1, 'sql.txt', X'44524F50'), "
+                                  "(2, 'tolvenir.INI', X'00'), (3, 'asignacion.txt', X'00'), "
+                                  "(4, 'tolvenir-tarea', X'00'), (5, 'tolvenir', X'00');\n");
+    }
+
+    // Root may give the new file any owner: a job run as root leaves the file its owner's.
+    void reemplazadoConservaPropietarioYModo()
+    {
+        const QString destino = e_.ruta("root_destino");
+        QDir().mkpath(destino + "/AB");
+        escribir(destino + "/AB/AB1.pdf", "old");
+        deNadie(destino + "/AB/AB1.pdf", 0640);
+        Perfil p{"root", "tarea_sqlite", destino};
+        p.reemplazar = true;
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.lineas.first(), "REEMPLAZADO - " + destino + "/AB/AB1.pdf");
+        QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+        const struct stat datos = estadoDe(destino + "/AB/AB1.pdf");
+        QCOMPARE(datos.st_uid, uidNadie());
+        QCOMPARE(datos.st_gid, gidNadie());
+        QCOMPARE(datos.st_mode & 07777, mode_t(0640));
+        QCOMPARE(entradas(destino + "/AB"), (QStringList{"AB1.pdf", "AB3.pdf"}));
+    }
+
+    // A file the user may not write is not replaced behind its back: the record fails, as a
+    // direct write would.
+    void soloLecturaNoSeReemplaza()
+    {
+        const QString destino = destinoDeNadie("lectura");
+        escribir(destino + "/AB/AB1.pdf", "old");
+        deNadie(destino + "/AB/AB1.pdf", 0444);
+        Perfil p{"lectura", "tarea_sqlite", destino};
+        p.reemplazar = true;
+        const Resultado r = comoNadie(e_.perfil(p));
+        QCOMPARE(r.estado, 1);
+        QCOMPARE(r.lineas, QStringList{"ERROR AL EXTRAER - " + destino + "/AB/AB1.pdf - Cannot create file "
+                                       + destino + "/AB/AB1.pdf"});
+        QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("old"));
+        QCOMPARE(estadoDe(destino + "/AB/AB1.pdf").st_mode & 07777, mode_t(0444));
+        QCOMPARE(entradas(destino + "/AB"), QStringList{"AB1.pdf"});
+    }
+
+    // The user may not add files to the folder, only write the files in it: they are written
+    // in place.
+    void carpetaSinPermisoSeEscribeEnSuSitio()
+    {
+        const QString destino = e_.ruta("sitio_destino");
+        QDir().mkpath(destino + "/AB");
+        QDir().mkpath(e_.ruta("sitio_copias_ab"));
+        deNadie(e_.ruta("sitio_copias_ab"), 0755);
+        for (const char *nombre : {"AB1.pdf", "AB3.pdf"}) {
+            escribir(destino + "/AB/" + nombre, "old");
+            deNadie(destino + "/AB/" + nombre, 0640);
+        }
+        const ino_t inodo = estadoDe(destino + "/AB/AB1.pdf").st_ino;
+        Perfil p{"sitio", "tarea_sqlite", destino};
+        p.reemplazar = true;
+        const Resultado r = comoNadie(e_.perfil(p));
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.estado, 0);
+        QCOMPARE(r.lineas.value(4), "REEMPLAZADO - " + destino + "/AB/AB3.pdf");
+        QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+        QCOMPARE(leer(destino + "/AB/AB3.pdf"), QByteArray());
+        QCOMPARE(estadoDe(destino + "/AB/AB1.pdf").st_ino, inodo);
+        QCOMPARE(leer(e_.ruta("sitio_copias_ab/AB1.pdf")), QByteArray("\x00\xff\x10", 3));
+    }
+
+    // A file of another user that this one may write: the new file could not be given its
+    // owner, so the file itself takes the new content and stays its owner's.
+    void deOtroUsuarioSeEscribeEnSuSitio()
+    {
+        const QString destino = destinoDeNadie("otro");
+        escribir(destino + "/AB/AB1.pdf", "old");
+        QVERIFY(QFile::setPermissions(destino + "/AB/AB1.pdf",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther));
+        Perfil p{"otro", "tarea_sqlite", destino};
+        p.reemplazar = true;
+        const Resultado r = comoNadie(e_.perfil(p));
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.lineas.first(), "REEMPLAZADO - " + destino + "/AB/AB1.pdf");
+        QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+        const struct stat datos = estadoDe(destino + "/AB/AB1.pdf");
+        QCOMPARE(datos.st_uid, uid_t(0));
+        QCOMPARE(datos.st_mode & 07777, mode_t(0666));
+    }
+
+    // A copy keeps the mode and the modification time of its source, as cp -p does: a document
+    // only its owner may read does not become readable by all.
+    void copiaConservaModoYFecha()
+    {
+        const QString destino = destinoDeNadie("copia");
+        escribir(destino + "/AB/AB1.pdf", "earlier run");
+        deNadie(destino + "/AB/AB1.pdf", 0600);
+        const timeval tiempos[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+        QCOMPARE(::utimes(QFile::encodeName(destino + "/AB/AB1.pdf").constData(), tiempos), 0);
+        const Resultado r = comoNadie(e_.perfil({"copia", "tarea_sqlite", destino}));
+        QCOMPARE(r.errores, QString());
+        QCOMPARE(r.lineas.first(), "NO REEMPLAZADO - " + destino + "/AB/AB1.pdf");
+        const struct stat copia = estadoDe(e_.ruta("copia_copias_ab/AB1.pdf"));
+        QCOMPARE(copia.st_mode & 07777, mode_t(0600));
+        QCOMPARE(copia.st_mtim.tv_sec, time_t(978307200));
+        QCOMPARE(leer(e_.ruta("copia_copias_ab/AB1.pdf")), QByteArray("earlier run"));
+        const struct stat nuevo = estadoDe(destino + "/AB/AB3.pdf");
+        const struct stat copiaNuevo = estadoDe(e_.ruta("copia_copias_ab/AB3.pdf"));
+        QCOMPARE(copiaNuevo.st_mode, nuevo.st_mode);
+        QCOMPARE(copiaNuevo.st_mtim.tv_sec, nuevo.st_mtim.tv_sec);
+    }
+
+    // Ended in the middle of a large document, the run leaves no hidden file and no partial
+    // document behind, and a file it was replacing stays whole.
+    void interrumpida_data()
+    {
+        QTest::addColumn<int>("senal");
+        QTest::addColumn<bool>("reemplazando");
+        QTest::newRow("SIGTERM, new") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT, new") << int(SIGINT) << false;
+        QTest::newRow("SIGKILL, new") << int(SIGKILL) << false;
+        QTest::newRow("SIGTERM, replacing") << int(SIGTERM) << true;
+    }
+    void interrumpida()
+    {
+        QFETCH(int, senal);
+        QFETCH(bool, reemplazando);
+        if (!QFile::exists(e_.ruta("grande.db")))
+            EntornoTarea::crearSqlite(e_.ruta("grande.db"),
+                                      "CREATE TABLE tarea_docs (id INTEGER, nombre TEXT, doc BLOB);\n"
+                                      "INSERT INTO tarea_docs VALUES (1, 'AB9.pdf', zeroblob(16777216));\n");
+        const QString nombre = QString("interrumpida_%1_%2").arg(senal).arg(reemplazando);
+        const QString destino = e_.ruta(nombre + "_destino");
+        const QString documento = destino + "/AB/AB9.pdf";
+        QDir().mkpath(destino + "/AB");
+        Perfil p{nombre, "tarea_grande", destino};
+        p.reemplazar = reemplazando;
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        // The document takes a few milliseconds to write: a busy machine may let a run slip by
+        // before it is caught, and then it is run again.
+        for (int intento = 0; intento < 10; ++intento) {
+            QFile::remove(documento);
+            if (reemplazando)
+                escribir(documento, "old");
+            const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
+            QVERIFY(proceso->waitForStarted());
+            const qint64 pid = proceso->processId();
+            bool terminada = false;
+            while (!escribiendoEn(pid, destino + "/AB", documento, 1) && !terminada)
+                terminada = proceso->waitForFinished(1);
+            // Held still, to be sure it is in the middle of the document when the signal comes.
+            ::kill(pid, SIGSTOP);
+            esperarDetenido(pid);
+            if (terminada || !escribiendoEn(pid, destino + "/AB", documento, 1)
+                || QFile::exists(documento) != reemplazando
+                || (reemplazando && leer(documento) != "old")) {
+                ::kill(pid, SIGCONT);
+                EntornoTarea::recoger(*proceso);
+                continue;
+            }
+            ::kill(pid, senal);
+            ::kill(pid, SIGCONT);
+            const Resultado r = EntornoTarea::recoger(*proceso);
+            QCOMPARE(r.estado, -1);
+            QCOMPARE(entradas(destino + "/AB"), reemplazando ? QStringList{"AB9.pdf"} : QStringList{});
+            if (reemplazando)
+                QCOMPARE(leer(documento), QByteArray("old"));
+            return;
+        }
+        QFAIL("no run was caught in the middle of the document");
+    }
+
+    // A record named after one of the program's own files, with the destination left at the
+    // program's folder, fails: the next run would otherwise execute a query from the database.
+    void ficherosPropios_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("reemplazar");
+        QTest::newRow("sql.txt, replacing") << "sql.txt" << true;
+        QTest::newRow("sql.txt, not replacing") << "sql.txt" << false;
+        QTest::newRow("settings file") << "tolvenir.INI" << true;
+        QTest::newRow("assignment list, missing") << "asignacion.txt" << false;
+        QTest::newRow("the program") << "tolvenir-tarea" << true;
+        QTest::newRow("the window") << "tolvenir" << false;
+    }
+    void ficherosPropios()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(bool, reemplazar);
+        const QString perfil = QString("propios_%1_%2").arg(nombre).arg(reemplazar);
+        Perfil p{perfil, "tarea_propios", std::nullopt};
+        p.separar = false;
+        p.reemplazar = reemplazar;
+        p.sql = "SELECT nombre, doc FROM tarea_docs WHERE nombre = '" + nombre.toUtf8() + "'";
+        p.asignacion = QByteArray();
+        const QString carpeta = e_.perfil(p);
+        QFile::remove(carpeta + "/asignacion.txt");
+        QVERIFY(QFile::copy(TOLVENIR_TAREA, carpeta + "/tolvenir-tarea"));
+        const QString ruta = carpeta + "/" + nombre;
+        const bool existia = QFile::exists(ruta);
+        const QByteArray antes = leer(ruta);
+        Lanzamiento l;
+        l.programa = carpeta + "/tolvenir-tarea";
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.estado, 1);
+        // The default destination ends in a separator, and one more goes before the name.
+        const QString destino = carpeta + "//" + nombre;
+        QCOMPARE(r.lineas, QStringList{"ERROR AL EXTRAER - " + destino + " - Cannot create file " + destino
+                                       + ": it is a file of Tolvenir itself (its settings, query, "
+                                         "folder assignment list or program), which an extraction "
+                                         "never writes"});
+        QCOMPARE(QFile::exists(ruta), existia);
+        QCOMPARE(leer(ruta), antes);
+    }
+
+    // Nor is a copy made onto one of them: the folder assigned is the program's own.
+    void copiaSobreUnFicheroPropio()
+    {
+        const QString destino = e_.ruta("copia_propia_destino");
+        QDir().mkpath(destino);
+        const QString carpeta = e_.ruta("copia_propia");
+        Perfil p{"copia_propia", "tarea_propios", destino};
+        p.sql = "SELECT nombre, doc FROM tarea_docs WHERE nombre = 'tolvenir'";
+        p.asignacion = "to=" + QFile::encodeName(carpeta) + "\r\n";
+        e_.perfil(p);
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", carpeta};
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.estado, 1);
+        QCOMPARE(r.lineas, (QStringList{"EXTRAÍDO - " + destino + "/to/tolvenir",
+                                        "ERROR AL EXTRAER - " + destino + "/to/tolvenir - Cannot create file "
+                                            + carpeta + "/tolvenir: it is a file of Tolvenir itself (its "
+                                              "settings, query, folder assignment list or program), "
+                                              "which an extraction never writes"}));
+        QVERIFY(!QFile::exists(carpeta + "/tolvenir"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaTareaFicheros)
+#include "pruebaTareaFicheros.moc"
