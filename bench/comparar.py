@@ -214,9 +214,28 @@ def main():
         print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
         print("|---|---|---|---|---|---|", flush=True)
 
-        # The idle size: a run over one tiny record, on each native engine.
+        # The idle size: a run over one tiny record, on each native engine; memory is counted
+        # above it. Its time is the start-up against the baseline's.
+        reposos = {}
+
+        def reposo(motor, propio, referencia, nombre_referencia):
+            def cuerpo(titulo):
+                r = medir({"propio": propio, "referencia": referencia}, salida)
+                reposos[motor] = r["propio"]
+                fila(titulo, f"arranque y tamaño en reposo: su tiempo / el de {nombre_referencia}",
+                     cifras(r["propio"]), cifras(r["referencia"]),
+                     f"{r['propio'].segundos / r['referencia'].segundos:.2f}")
+            caso(f"{motor}, un registro diminuto", cuerpo)
+
+        def en_reposo(motor):
+            if motor not in reposos:
+                raise Fallo(f"sin el tamaño en reposo de {motor}")
+            return reposos[motor]
+
         tabla_sqlite(db, "reposo", 1, 16)
         sql_reposo = "SELECT nombre, documento FROM reposo"
+        reposo("SQLite", (tarea(sql_reposo), entorno), (writefile_sync(sql_reposo), entorno),
+               "`writefile()` + `sync`")
 
         def caso_sqlite(n, tamano):
             def cuerpo(titulo):
@@ -236,12 +255,13 @@ def main():
         def enorme(titulo):
             tabla_sqlite(db, "docs", 1, T_ENORME)
             sql = "SELECT nombre, documento FROM docs"
-            r = medir({"reposo": (tarea(sql_reposo), entorno), "propio": (tarea(sql), entorno),
-                       "odbc": (tarea(sql), odbc), "writefile": (writefile_sync(sql), entorno)}, salida)
-            sobre = r["propio"].mib - r["reposo"].mib
+            r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
+                       "writefile": (writefile_sync(sql), entorno)}, salida)
+            quieto = en_reposo("SQLite")
+            sobre = r["propio"].mib - quieto.mib
             razon = sobre * MIB / T_ENORME
-            fila(titulo, f"memoria: pico {r['propio'].mib:.0f} MiB − reposo {r['reposo'].mib:.0f} MiB "
-                         "(una ejecución sobre un registro diminuto); razón: sobre el reposo / documento",
+            fila(titulo, f"memoria: pico {r['propio'].mib:.0f} MiB − reposo {quieto.mib:.0f} MiB; "
+                         "razón: sobre el reposo / documento",
                  f"{sobre:.0f} MiB sobre el reposo", f"documento {tam(T_ENORME)}", f"{razon:.2f}",
                  f"{como_maximo(sobre, 64, ' MiB')} (leído por partes); "
                  f"{como_maximo(razon, 1.1)} (el motor guarda el valor una vez)")
@@ -290,22 +310,25 @@ def main():
                  f"FROM generate_series(1, {tamano // KIB}) g WHERE x > 0) "
                  f"FROM generate_series(1, {n}) x")
 
+        def copia_sync(tabla):
+            return ["bash", "-c", 'psql -c "$0" > "$1" && sync',
+                    f"COPY (SELECT documento FROM {tabla}) TO STDOUT (FORMAT binary)",
+                    os.path.join(salida, "copia.bin")]
+
         psql("CREATE EXTENSION IF NOT EXISTS pgcrypto")
         tabla_pg("reposo", 1, KIB)
         credenciales = ("bench_pg", pgenv["TOLVENIR_PG_USUARIO"], pgenv["TOLVENIR_PG_CONTRASENA"])
+        reposo("PostgreSQL", (tarea(sql_reposo, *credenciales), entorno), (copia_sync("reposo"), pgentorno),
+               "`psql` `COPY` + `sync`")
 
         def caso_pg(n, tamano):
             def cuerpo(titulo):
                 tabla_pg("docs", n, tamano)
                 sql = "SELECT nombre, documento FROM docs"
-                copia = ["bash", "-c", 'psql -c "$0" > "$1" && sync',
-                         "COPY (SELECT documento FROM docs) TO STDOUT (FORMAT binary)",
-                         os.path.join(salida, "copia.bin")]
                 script = ["bash", "-c", '"$0" "$1" "$2" && sync', PSYCOPG2, sql, salida]
-                r = medir({"reposo": (tarea(sql_reposo, *credenciales), entorno),
-                           "propio": (tarea(sql, *credenciales), entorno),
+                r = medir({"propio": (tarea(sql, *credenciales), entorno),
                            "odbc": (tarea(sql, *credenciales), odbc),
-                           "copy": (copia, pgentorno), "psycopg2": (script, pgentorno)}, salida)
+                           "copy": (copia_sync("docs"), pgentorno), "psycopg2": (script, pgentorno)}, salida)
                 propio = r["propio"]
                 razon = propio.segundos / r["copy"].segundos
                 fila(titulo, "tiempo / `psql` `COPY … TO STDOUT (FORMAT binary)` a un fichero + `sync`",
@@ -313,12 +336,13 @@ def main():
                 razon = r["psycopg2"].segundos / propio.segundos
                 fila(titulo, "script psycopg2 (un fichero por documento) + `sync`: su tiempo / el de tolvenir-tarea",
                      cifras(propio), cifras(r["psycopg2"]), f"{razon:.2f}", como_minimo(razon, 1.5))
-                sobre = propio.mib - r["reposo"].mib
+                quieto = en_reposo("PostgreSQL")
+                sobre = propio.mib - quieto.mib
                 razon = sobre * MIB / tamano
-                fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {r['reposo'].mib:.0f} MiB; "
+                fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {quieto.mib:.0f} MiB; "
                              "razón: sobre el reposo / documento mayor "
                              f"(el pico entero: {propio.mib * MIB / tamano:.1f})",
-                     f"{sobre:.0f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
+                     f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
                      como_maximo(razon, 3))
                 motor_odbc(titulo, propio, r["odbc"])
             caso(f"PostgreSQL {n:,} × {tam(tamano)}", cuerpo)
