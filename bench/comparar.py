@@ -41,10 +41,14 @@ class Fallo(Exception):
 
 
 def ejecutar(orden, entorno, con_marcas=False):
-    """Runs orden; with con_marcas, the time of every line it prints is kept."""
+    """Runs orden; with con_marcas, the time of every line it prints is kept. The peak comes
+    from GNU time: a child of this script would count this script's own size as its peak,
+    since a process inherits its parent's high-water mark when it is forked."""
     marcas = []
+    pico = tempfile.NamedTemporaryFile(prefix="tolvenir-pico.")
     inicio = time.perf_counter()
-    proceso = subprocess.Popen(orden, env=entorno, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    proceso = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", pico.name] + orden, env=entorno,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if con_marcas:
         for _ in proceso.stdout:
             marcas.append(time.perf_counter())
@@ -56,7 +60,8 @@ def ejecutar(orden, entorno, con_marcas=False):
     if os.waitstatus_to_exitcode(estado) != 0:
         ultima = error.decode(errors="replace").strip().splitlines()[-1:] or ["sin mensaje"]
         raise Fallo(f"falló {os.path.basename(orden[0])}: {ultima[0]}")
-    return Medida(segundos, uso.ru_utime + uso.ru_stime, uso.ru_maxrss / 1024.0, marcas)
+    kib = int(open(pico.name).read().split()[-1])
+    return Medida(segundos, uso.ru_utime + uso.ru_stime, kib / 1024.0, marcas)
 
 
 def carpeta_vacia(ruta):
