@@ -41,19 +41,19 @@ class Fallo(Exception):
 
 
 def ejecutar(orden, entorno, con_marcas=False):
-    """Runs orden; with con_marcas, the time of every line it prints is kept. The peak comes
+    """Runs orden with its output thrown away, as a scheduled run would; with con_marcas, its
+    output comes through a pipe instead and the time of every line is kept. The peak comes
     from GNU time: a child of this script would count this script's own size as its peak,
     since a process inherits its parent's high-water mark when it is forked."""
     marcas = []
     pico = tempfile.NamedTemporaryFile(prefix="tolvenir-pico.")
     inicio = time.perf_counter()
     proceso = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", pico.name] + orden, env=entorno,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               stdout=subprocess.PIPE if con_marcas else subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
     if con_marcas:
         for _ in proceso.stdout:
             marcas.append(time.perf_counter())
-    else:
-        proceso.stdout.read()
     error = proceso.stderr.read()
     _, estado, uso = os.wait4(proceso.pid, 0)
     segundos = time.perf_counter() - inicio
@@ -70,15 +70,20 @@ def carpeta_vacia(ruta):
     return ruta
 
 
+def ejecutar_limpio(orden, entorno, salida, con_marcas=False):
+    """A run on an empty output folder with the disks flushed, so that the flush it makes is
+    its own."""
+    carpeta_vacia(salida)
+    os.sync()
+    return ejecutar(orden, entorno, con_marcas)
+
+
 def medir(pruebas, salida):
-    """pruebas: name -> (command, environment[, keep line times]). Every run starts on an
-    empty output folder with the disks flushed, so that each flush is its own run's."""
+    """pruebas: name -> (command, environment)."""
     mejores = {}
     for _ in range(REPETICIONES):
-        for nombre, (orden, entorno, *marcas) in pruebas.items():
-            carpeta_vacia(salida)
-            os.sync()
-            m = ejecutar(orden, entorno, bool(marcas))
+        for nombre, (orden, entorno) in pruebas.items():
+            m = ejecutar_limpio(orden, entorno, salida)
             previa = mejores.get(nombre)
             if previa is None or m.segundos < previa.segundos:
                 mejores[nombre] = m._replace(mib=max(m.mib, previa.mib if previa else 0))
@@ -278,14 +283,16 @@ def main():
         def diminutos(titulo):
             tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
             sql = "SELECT nombre, documento FROM docs"
-            r = medir({"propio": (tarea(sql), entorno, True), "odbc": (tarea(sql), odbc),
-                       "writefile": (writefile_sync(sql), entorno, True)}, salida)
+            r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
+                       "writefile": (writefile_sync(sql), entorno)}, salida)
             razon = r["propio"].segundos / r["writefile"].segundos
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                  cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
-            # tolvenir-tarea logs two lines a record (its write line and its copy line),
+            # One more run of each, its lines read as they come (which the timed runs do not pay
+            # for). tolvenir-tarea logs two lines a record (its write line and its copy line),
             # sqlite3 one; the folder growing costs both alike.
-            propio, referencia = decimos(r["propio"].marcas[1::2]), decimos(r["writefile"].marcas)
+            propio = decimos(ejecutar_limpio(tarea(sql), entorno, salida, True).marcas[1::2])
+            referencia = decimos(ejecutar_limpio(writefile_sync(sql), entorno, salida, True).marcas)
             fila(titulo, "coste por registro: último décimo / primer décimo", f"{propio:.2f}",
                  f"`writefile()` {referencia:.2f}", f"{propio:.2f}", "≈ 1 (plano)")
             traza = os.path.join(tmp, "strace.txt")
