@@ -4,6 +4,7 @@
 #include "modeloResultado.h"
 #include "motor.h"
 #include "textoSentencia.h"
+#include "textoDocumento.h"
 #include "tiposCampo.h"
 
 #include <QSet>
@@ -36,16 +37,6 @@ QStringList nombresUnicos(const QStringList &reportados)
         unicos << candidato;
     }
     return unicos;
-}
-
-// A binary large object read as text: UTF-8 when it is valid UTF-8, else byte for byte.
-QString textoDeBytes(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return texto;
 }
 
 } // namespace
@@ -220,7 +211,7 @@ public:
         d->cursor->leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
             bytes.append(datos, n);
         });
-        return textoDeBytes(bytes);
+        return textoDeDocumento(bytes);
     }
 
     qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const override

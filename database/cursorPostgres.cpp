@@ -1,5 +1,7 @@
 #include "cursorPostgres.h"
 
+#include "textoDocumento.h"
+
 #include "conexionPostgres.h"
 
 #include <QStringDecoder>
@@ -12,16 +14,6 @@ namespace {
 [[noreturn]] void registroPerdido()
 {
     throw std::runtime_error("tcConsulta: Record not found: the result changed");
-}
-
-// A binary large object read as text: UTF-8 when it is valid UTF-8, else byte for byte.
-QString textoDeDocumento(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return texto;
 }
 
 } // namespace

@@ -116,7 +116,7 @@ private slots:
                                                        | QFileDevice::ExeOther));
         deNadie(carpetaDeNadie("runtime"), 0700);
         QDir().mkpath(ruta("odbc"));
-        escribir(ruta("odbc/odbcinst.ini"), driversDebian());
+        escribir(ruta("odbc/odbcinst.ini"), driversOdbc());
         escribir(ruta("odbc/odbc.ini"),
                  "[carpeta_sqlite]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(ruta("docs.db")) + "\n");
         QString error;

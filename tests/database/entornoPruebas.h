@@ -58,12 +58,10 @@ inline QString mensajeDe(const std::function<void()> &accion)
 #include <exception>
 #include <unistd.h>
 
-// main() of a test class that runs once per database engine: Prueba(Motor).
-template <typename Prueba>
-int ejecutarPorMotor(int argc, char **argv)
+// QtTest rethrows an exception that escapes a test function; the abort that follows would
+// loop in its signal handler. Report it and stop instead.
+inline void pararAnteExcepcionPerdida()
 {
-    // QtTest rethrows an exception that escapes a test function; the abort that follows
-    // would loop in its signal handler. Report it and stop instead.
     std::set_terminate([] {
         try {
             if (auto actual = std::current_exception())
@@ -75,6 +73,13 @@ int ejecutarPorMotor(int argc, char **argv)
         std::fflush(nullptr);
         _exit(3);
     });
+}
+
+// main() of a test class that runs once per database engine: Prueba(Motor).
+template <typename Prueba>
+int ejecutarPorMotor(int argc, char **argv)
+{
+    pararAnteExcepcionPerdida();
     QCoreApplication aplicacion(argc, argv);
     prepararEntornoOdbc();
     return porCadaMotor([&](const Motor &motor) {

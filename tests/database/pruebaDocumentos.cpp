@@ -3,6 +3,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
+#include "comun/memoriaProceso.h"
 #include "motor.h"
 
 #include <QCryptographicHash>
@@ -61,26 +62,6 @@ QString textoDe(qint64 longitud)
         bytes += n;
     }
     return texto;
-}
-
-qint64 memoriaKb(const char *clave)
-{
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    while (std::getline(estado, linea)) {
-        if (linea.rfind(clave, 0) == 0)
-            return std::stoll(linea.substr(std::strlen(clave)));
-    }
-    return -1;
-}
-
-// Lets VmHWM start again from the present size (Linux 4.0 and later).
-bool reiniciarPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
 }
 
 // The big document, as the server builds it: piece i is md5(i) repeated 32768 times.

@@ -20,7 +20,8 @@ private:
     Motor motor_;
     QTemporaryDir fuera_;  // where a text would like to write files
 
-    // Everything a text could have changed, as one text.
+    // Everything a text could have changed, as one text (other test programs share the
+    // servers at the same time: only this test's own tables are listed).
     QString estado()
     {
         auto c = conexionEscritura(motor_);
@@ -44,12 +45,13 @@ private:
                                   "WHERE rolname = current_user")
                  + "|" + valorUnico(*c, "SHOW default_transaction_read_only") + "|"
                  + valorUnico(*c, "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
-                                  "WHERE schemaname = 'public'");
+                                  "WHERE schemaname = 'public' AND tablename LIKE 'bdp_hostil%'");
             break;
         case Base::mariadb:
             e += "|" + valorUnico(*c, "SELECT @@GLOBAL.read_only") + "|"
                  + valorUnico(*c, "SELECT group_concat(table_name ORDER BY table_name) FROM "
-                                  "information_schema.tables WHERE table_schema = database()");
+                                  "information_schema.tables WHERE table_schema = database() "
+                                  "AND table_name LIKE 'bdp_hostil%'");
             break;
         }
         e += "|" + QDir(fuera_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',');

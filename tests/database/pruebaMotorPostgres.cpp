@@ -2,6 +2,7 @@
 // session it keeps, cursors addressed by row number, column kinds and documents.
 
 #include "entornoPostgres.h"
+#include "comun/memoriaProceso.h"
 #include "sentenciaUnica.h"
 
 #include <QCryptographicHash>
@@ -11,26 +12,6 @@
 namespace {
 
 const qint64 trozo = tamanoTrozoLob;
-
-qint64 memoriaKb(const char *clave)
-{
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    while (std::getline(estado, linea)) {
-        if (linea.rfind(clave, 0) == 0)
-            return std::stoll(linea.substr(std::strlen(clave)));
-    }
-    return -1;
-}
-
-// Lets VmHWM start again from the present size (Linux 4.0 and later).
-bool reiniciarPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
-}
 
 // Every byte value, then bytes that differ from one position to the next, so that a lost
 // or repeated chunk shows.

@@ -4,6 +4,7 @@
 // ODBC driver gives for the same file.
 
 #include "entornoPruebas.h"
+#include "comun/memoriaProceso.h"
 #include "motorSqlite.h"
 #include "odbc.h"
 
@@ -140,26 +141,6 @@ QByteArray textoUtf8(qint64 longitud)
         texto += texto.size() + p.size() > longitud ? QByteArray("a") : p;
     }
     return texto;
-}
-
-qint64 memoriaKb(const char *clave)
-{
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    while (std::getline(estado, linea)) {
-        if (linea.rfind(clave, 0) == 0)
-            return std::stoll(linea.substr(std::strlen(clave)));
-    }
-    return -1;
-}
-
-// Lets VmHWM start again from the present size (Linux 4.0 and later).
-bool reiniciarPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
 }
 
 // Bytes of the big document, made piece by piece so the test itself never holds it.
@@ -627,19 +608,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // QtTest rethrows an exception that escapes a test function, and the abort that follows
-    // loops in its signal handler: report it and stop instead.
-    std::set_terminate([] {
-        try {
-            if (auto actual = std::current_exception())
-                std::rethrow_exception(actual);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "Uncaught exception: %s\n", e.what());
-        } catch (...) {
-        }
-        std::fflush(nullptr);
-        _exit(3);
-    });
+    pararAnteExcepcionPerdida();
     QCoreApplication aplicacion(argc, argv);
     prepararEntornoOdbc();
     PruebaMotorSqlite prueba;
