@@ -84,11 +84,9 @@ def medir(pruebas, salida):
     for _ in range(REPETICIONES):
         for nombre, (orden, entorno) in pruebas.items():
             m = ejecutar_limpio(orden, entorno, salida)
-            previa = mejores.get(nombre)
-            if previa is None or m.segundos < previa.segundos:
-                mejores[nombre] = m._replace(mib=max(m.mib, previa.mib if previa else 0))
-            else:
-                mejores[nombre] = previa._replace(mib=max(m.mib, previa.mib))
+            previa = mejores.get(nombre, m)
+            mejor = m if m.segundos <= previa.segundos else previa
+            mejores[nombre] = mejor._replace(mib=max(m.mib, previa.mib))
     return mejores
 
 
@@ -209,8 +207,8 @@ def main():
                  cifras(propio), cifras(m_odbc), f"{m_odbc.segundos / propio.segundos:.2f}")
 
         def caso(titulo, cuerpo):
-            """A case that fails (a tool missing, an engine not there yet) is reported and the
-            run goes on."""
+            """A case that fails (a tool missing, an engine's error) is reported and the run
+            goes on."""
             try:
                 cuerpo(titulo)
             except (Fallo, subprocess.CalledProcessError) as e:
