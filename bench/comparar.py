@@ -245,12 +245,16 @@ def main():
         reposo("SQLite", (tarea(sql_reposo), entorno), (writefile_sync(sql_reposo), entorno),
                "`writefile()` + `sync`")
 
+        def medir_sqlite(sql):
+            """Both engines and the writefile() + sync baseline on the same query."""
+            return medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
+                          "writefile": (writefile_sync(sql), entorno)}, salida)
+
         def caso_sqlite(n, tamano):
             def cuerpo(titulo):
                 tabla_sqlite(db, "docs", n, tamano)
                 sql = "SELECT nombre, documento FROM docs"
-                r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
-                           "writefile": (writefile_sync(sql), entorno)}, salida)
+                r = medir_sqlite(sql)
                 razon = r["propio"].segundos / r["writefile"].segundos
                 fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                      cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
@@ -263,8 +267,7 @@ def main():
         def enorme(titulo):
             tabla_sqlite(db, "docs", 1, T_ENORME)
             sql = "SELECT nombre, documento FROM docs"
-            r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
-                       "writefile": (writefile_sync(sql), entorno)}, salida)
+            r = medir_sqlite(sql)
             quieto = en_reposo("SQLite")
             sobre = r["propio"].mib - quieto.mib
             razon = sobre * MIB / T_ENORME
@@ -281,8 +284,7 @@ def main():
         def diminutos(titulo):
             tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
             sql = "SELECT nombre, documento FROM docs"
-            r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
-                       "writefile": (writefile_sync(sql), entorno)}, salida)
+            r = medir_sqlite(sql)
             razon = r["propio"].segundos / r["writefile"].segundos
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                  cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
