@@ -9,7 +9,7 @@ programa=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   libsecret-1-dev libglib2.0-dev gnome-keyring
-  libsqlite3-dev libpq-dev odbc-mariadb
+  libsqlite3-dev libpq-dev odbc-mariadb libssl-dev
   sqlite3 python3
 )
 paquete=(librsvg2-bin)

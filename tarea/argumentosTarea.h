@@ -6,10 +6,11 @@
 
 // What tolvenir-tarea was asked to do.
 struct ArgumentosTarea {
-    enum class Accion { ejecutar, ayuda, version };
+    enum class Accion { ejecutar, simular, verificar, ayuda, version };
     Accion accion = Accion::ejecutar;
     QString carpeta;  // where tolvenir.INI, sql.txt and asignacion.txt lie; empty: our own
     QString ficheroLog;
+    QString manifiesto;  // written by the run; or read, with Accion::verificar
 };
 
 // Reads the arguments (without the program's name). On wrong usage returns nullopt and puts
