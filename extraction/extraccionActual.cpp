@@ -21,7 +21,7 @@ ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
     comprobarNombreDocumento(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
     ficheros.comprobarNoEsFicheroPropio(destino);
-    ficheros.escribirDocumento(documento, destino, true);
+    ficheros.escribirDocumento(documento, destino, true, {});
     ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};
 }

@@ -4,6 +4,7 @@
 #include "enteros.h"
 #include "errorExtraccion.h"
 #include "nombreDocumento.h"
+#include "registroProcesado.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 
@@ -61,18 +62,22 @@ struct Ejecucion {
     const BusquedaCarpeta &carpetaAsignada;
     ServiciosFicheros &ficheros;
     const SumideroLineas &anotar;
+    ObservadorExtraccion *observador;
     QString carpetaBase;
     qint32 inicio = 0;
     qint32 cantidad = 0;
 
-    // What the failure line names, as far as the record got.
-    QString nombre;
-    QString destino;
-    // The line could not be handed on: the run ends, but no record is to blame.
-    bool fallaAlAnotar = false;
+    // What the record came to, as far as it got; the failure line names its path.
+    RegistroProcesado registro;
+    // A line or the observer could not take the record: the run ends, but no record is to
+    // blame.
+    bool fallaAlInformar = false;
 
     void procesarRegistro();
+    void escribir(Campo &documento, bool existia);
+    void copiar(bool hayAsignada, const QString &asignada);
     void anotarLinea(const QString &linea);
+    void informar();
 };
 
 void Ejecucion::anotarLinea(const QString &linea)
@@ -80,29 +85,92 @@ void Ejecucion::anotarLinea(const QString &linea)
     try {
         anotar(linea);
     } catch (...) {
-        fallaAlAnotar = true;
+        fallaAlInformar = true;
         throw;
+    }
+}
+
+void Ejecucion::informar()
+{
+    if (!observador)
+        return;
+    try {
+        observador->registroProcesado(registro);
+    } catch (...) {
+        fallaAlInformar = true;
+        throw;
+    }
+}
+
+void Ejecucion::escribir(Campo &documento, bool existia)
+{
+    qint64 bytes = 0;
+    TrozosEscritos trozos;
+    if (observador)
+        trozos = [&](const char *datos, qint64 longitud) {
+            bytes += longitud;
+            observador->trozoDocumento(datos, longitud);
+        };
+    try {
+        ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+    } catch (const ErrorFicheroExistente &) {
+        // Another run put it there after it was looked for: as if it had been there.
+        registro.resultado = RegistroProcesado::Resultado::noReemplazado;
+        anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + registro.destino);
+        return;
+    }
+    registro.resultado = existia ? RegistroProcesado::Resultado::reemplazado
+                                 : RegistroProcesado::Resultado::extraido;
+    registro.bytes = bytes;
+    anotarLinea((existia ? QStringLiteral("REEMPLAZADO - ") : QStringLiteral("EXTRAÍDO - "))
+                + registro.destino);
+}
+
+void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
+{
+    const QString &destino = registro.destino;
+    if (hayAsignada && ficheros.existeCarpeta(asignada)) {
+        registro.rutaCopia = asignada + registro.nombre;
+        ficheros.comprobarNoEsFicheroPropio(registro.rutaCopia);
+        if (ficheros.copiarSinReemplazar(destino, registro.rutaCopia)) {
+            registro.copia = RegistroProcesado::Copia::copiada;
+            anotarLinea(QStringLiteral("EL FICHERO - ") + destino
+                        + QStringLiteral(" HA SIDO COPIADO CORRRECTAMENTE A ") + registro.rutaCopia);
+        } else {
+            registro.copia = RegistroProcesado::Copia::fallida;
+            anotarLinea(QStringLiteral("ERROR AL COPIAR EL FICHERO - ") + destino
+                        + QStringLiteral(" A ") + registro.rutaCopia);
+        }
+    } else {
+        registro.copia = RegistroProcesado::Copia::sinCarpeta;
+        anotarLinea(QStringLiteral("ERROR AL COPIAR - ") + destino + QStringLiteral(" EN ")
+                    + asignada);
     }
 }
 
 void Ejecucion::procesarRegistro()
 {
     const QChar separador = separadorRuta();
-    nombre.clear();
-    destino.clear();
-    nombre = nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
-    comprobarNombreDocumento(nombre);
+    const qint64 numero = registro.numero + 1;
+    registro = RegistroProcesado();
+    registro.numero = numero;
+    registro.nombre =
+        nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
+    comprobarNombreDocumento(registro.nombre);
 
     QString porcion;
     QString asignada;
     bool hayAsignada = false;
     if (opciones.separar) {
-        porcion = porcionNombre(nombre, inicio, cantidad);
+        porcion = porcionNombre(registro.nombre, inicio, cantidad);
+        registro.separado = true;
+        registro.codigo = porcion;
         if (porcion == QLatin1String(".."))
             throw ErrorExtraccion(
                 QStringLiteral("The slice \"..\" of file name \"%1\" names the parent folder")
-                    .arg(nombre));
+                    .arg(registro.nombre));
         asignada = carpetaAsignada(porcion);
+        registro.carpetaAsignada = asignada;
         hayAsignada = esCarpetaAbsoluta(asignada);
         if (hayAsignada && !ficheros.existeCarpeta(asignada))
             ficheros.crearCarpeta(asignada);
@@ -112,41 +180,24 @@ void Ejecucion::procesarRegistro()
             ficheros.crearCarpeta(subcarpeta);
     }
 
-    destino = carpetaBase + porcion + nombre;
-    ficheros.comprobarNoEsFicheroPropio(destino);
-    const bool existia = ficheros.existeFichero(destino);
+    registro.destino = carpetaBase + porcion + registro.nombre;
+    ficheros.comprobarNoEsFicheroPropio(registro.destino);
+    const bool existia = ficheros.existeFichero(registro.destino);
     if (!existia || opciones.reemplazar) {
         Campo &documento = consulta.fieldByName(opciones.nombreCampoDocumento);
         if (documento.isNull()) {
-            anotarLinea(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + nombre);
+            registro.resultado = RegistroProcesado::Resultado::sinDocumento;
+            anotarLinea(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + registro.nombre);
         } else {
-            try {
-                ficheros.escribirDocumento(documento, destino, existia);
-                anotarLinea((existia ? QStringLiteral("REEMPLAZADO - ")
-                                     : QStringLiteral("EXTRAÍDO - "))
-                            + destino);
-            } catch (const ErrorFicheroExistente &) {
-                // Another run put it there after it was looked for: as if it had been there.
-                anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + destino);
-            }
+            escribir(documento, existia);
         }
     } else {
-        anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + destino);
+        registro.resultado = RegistroProcesado::Resultado::noReemplazado;
+        anotarLinea(QStringLiteral("NO REEMPLAZADO - ") + registro.destino);
     }
 
-    if (hayAsignada && ficheros.existeCarpeta(asignada)) {
-        const QString copia = asignada + nombre;
-        ficheros.comprobarNoEsFicheroPropio(copia);
-        if (ficheros.copiarSinReemplazar(destino, copia))
-            anotarLinea(QStringLiteral("EL FICHERO - ") + destino
-                        + QStringLiteral(" HA SIDO COPIADO CORRRECTAMENTE A ") + copia);
-        else
-            anotarLinea(QStringLiteral("ERROR AL COPIAR EL FICHERO - ") + destino
-                        + QStringLiteral(" A ") + copia);
-    } else {
-        anotarLinea(QStringLiteral("ERROR AL COPIAR - ") + destino + QStringLiteral(" EN ")
-                    + asignada);
-    }
+    copiar(hayAsignada, asignada);
+    informar();
 }
 
 } // namespace
@@ -162,12 +213,14 @@ AvisoExtraccion comprobarExtraccionTodos(Consulta &consulta, const OpcionesExtra
 
 qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
                     const BusquedaCarpeta &carpetaAsignada, ServiciosFicheros &ficheros,
-                    const SumideroLineas &anotar, const std::function<void()> &entreRegistros)
+                    const SumideroLineas &anotar, const std::function<void()> &entreRegistros,
+                    ObservadorExtraccion *observador)
 {
     ControlesDesactivados controles(consulta);
     const EnDiscoAlTerminar enDisco{ficheros};
     consulta.first();
-    Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, {}, 0, 0, {}, {}, false};
+    Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, observador, {}, 0, 0,
+                        {}, false};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();
     if (opciones.separar) {
         ejecucion.inicio = convertirTextoEnteroOError(opciones.posInicio);
@@ -179,17 +232,23 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
         try {
             ejecucion.procesarRegistro();
         } catch (const std::exception &error) {
-            if (ejecucion.fallaAlAnotar)
+            if (ejecucion.fallaAlInformar)
                 throw;
-            const QString &donde =
-                ejecucion.destino.isEmpty() ? ejecucion.nombre : ejecucion.destino;
+            RegistroProcesado &registro = ejecucion.registro;
+            registro.resultado = RegistroProcesado::Resultado::fallido;
+            registro.bytes = 0;
+            registro.error = QString::fromUtf8(error.what());
+            const QString &donde = registro.destino.isEmpty() ? registro.nombre : registro.destino;
             anotar(QStringLiteral("ERROR AL EXTRAER - ") + textoVisible(donde) + QStringLiteral(" - ")
-                   + QString::fromUtf8(error.what()));
+                   + registro.error);
+            ejecucion.informar();
             throw;
         }
         ++procesados;
         if (entreRegistros)
             entreRegistros();
+        if (observador && observador->detener())
+            break;
         consulta.next();
     }
     controles.terminar();

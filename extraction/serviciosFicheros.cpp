@@ -78,13 +78,15 @@ int abrirExistente(const QByteArray &destino)
 }
 
 // Streams campo's value into fd, straight from the reader's chunks; returns the bytes written.
-qint64 volcar(const Campo &campo, int fd, const QString &ruta)
+qint64 volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscritos &trozos)
 {
     qint64 escritos = 0;
     const qint64 entregados = campo.leerDocumento([&](const char *datos, qint64 longitud) {
         if (!escribirTodo(fd, datos, longitud))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         escritos += longitud;
+        if (trozos)
+            trozos(datos, longitud);
     });
     if (entregados != escritos)
         throw ErrorExtraccion(QStringLiteral("Cannot write file %1: %2 of %3 bytes written")
@@ -166,7 +168,8 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
 }
 
 void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QString &ruta,
-                                                 bool reemplazarFichero)
+                                                 bool reemplazarFichero,
+                                                 const TrozosEscritos &trozos)
 {
     comprobarNombreRepresentable(ruta);
     const QByteArray destino = QFile::encodeName(ruta);
@@ -188,7 +191,7 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         if (::ftruncate(existente.fd(), 0) != 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        const qint64 escritos = volcar(campo, existente.fd(), ruta);
+        const qint64 escritos = volcar(campo, existente.fd(), ruta, trozos);
         anotarEscrito(existente.fd(), carpeta);
         if (!existente.cerrar())
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
@@ -196,7 +199,7 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
         return;
     }
 
-    const qint64 escritos = volcar(campo, temporal.fd(), ruta);
+    const qint64 escritos = volcar(campo, temporal.fd(), ruta, trozos);
     anotarEscrito(temporal.fd(), carpeta);
     if (reemplazarFichero) {
         reemplazar(temporal, destino, ruta);

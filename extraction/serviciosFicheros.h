@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <map>
 #include <sys/types.h>
 
 class Campo;
+
+// Sees every piece of a document once it is in its file, in order.
+using TrozosEscritos = std::function<void(const char *datos, qint64 longitud)>;
 
 // The file services that the extraction needs, behind one interface so that a run can be
 // aimed somewhere else (tests map the root folder into a temporary one).
@@ -35,8 +39,9 @@ public:
     // mode; one the user may not write is not replaced (the write fails); where no new file
     // can be made beside it, a file the user may write is written in place. With reemplazar
     // false a file that stands at ruta is never replaced: ErrorFicheroExistente. Throws
-    // ErrorExtraccion or the database error.
-    virtual void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) = 0;
+    // ErrorExtraccion or the database error. trozos, when given, sees the bytes as they go in.
+    virtual void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+                                   const TrozosEscritos &trozos) = 0;
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
     virtual void asegurarEnDisco() {}
 };
@@ -54,7 +59,8 @@ public:
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
     void comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar) override;
+    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+                           const TrozosEscritos &trozos) override;
     // One flush for each file system written to since the last one, not for every file
     // system of the machine.
     void asegurarEnDisco() override;

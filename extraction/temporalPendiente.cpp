@@ -16,14 +16,13 @@ struct sigaction anteriores[numeroSenales];
 
 extern "C" void alRecibirSenal(int senal)
 {
-    if (hayPendiente)
-        ::unlink(rutaPendiente);
     for (int i = 0; i < numeroSenales; ++i) {
         if (senales[i] != senal)
             continue;
         const struct sigaction &anterior = anteriores[i];
         if (anterior.sa_handler == SIG_DFL) {
             // Ends the process as the signal would have: delivered again once this returns.
+            eliminarTemporalPendiente();
             ::sigaction(senal, &anterior, nullptr);
             ::raise(senal);
         } else if (anterior.sa_flags & SA_SIGINFO) {
@@ -67,4 +66,12 @@ void anotarTemporalPendiente(const QByteArray &ruta)
 void olvidarTemporalPendiente()
 {
     hayPendiente = 0;
+}
+
+void eliminarTemporalPendiente()
+{
+    if (hayPendiente) {
+        hayPendiente = 0;
+        ::unlink(rutaPendiente);
+    }
 }

@@ -4,11 +4,15 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "extraccionTodos.h"
-#include "ficheroLogTarea.h"
+#include "ficheroPorLineas.h"
 #include "listaAsignacion.h"
+#include "manifiestoTarea.h"
+#include "paradaTarea.h"
 #include "progresoTarea.h"
+#include "resumenTarea.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "serviciosFicherosSimulados.h"
 #include "textoConsulta.h"
 #include "textoFichero.h"
 
@@ -16,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -67,11 +72,40 @@ void escribirLinea(std::FILE *destino, const QString &texto)
     std::fflush(destino);
 }
 
+// Follows the run for its summary and its manifest, and ends it between two records once
+// Ctrl+C or TERM asked for that.
+class ObservadorTarea : public ObservadorExtraccion {
+public:
+    ObservadorTarea(ResumenTarea &resumen, ManifiestoTarea *manifiesto)
+        : resumen_(resumen), manifiesto_(manifiesto)
+    {
+    }
+    void trozoDocumento(const char *datos, qint64 longitud) override
+    {
+        if (manifiesto_)
+            manifiesto_->trozo(datos, longitud);
+    }
+    void registroProcesado(const RegistroProcesado &registro) override
+    {
+        resumen_.anotar(registro);
+        if (manifiesto_)
+            manifiesto_->registro(registro);
+    }
+    bool detener() override { return senalParada() != 0; }
+
+private:
+    ResumenTarea &resumen_;
+    ManifiestoTarea *manifiesto_;
+};
+
 } // namespace
 
 int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores)
 {
+    const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
     ProgresoTarea progreso(errores);
+    std::optional<ResumenTarea> resumen;
+    int estado = 0;
     try {
         const QString carpeta = argumentos.carpeta.isEmpty()
                                     ? QCoreApplication::applicationDirPath()
@@ -97,9 +131,11 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                                             "es el texto de una consulta.")
                                  .arg(rutaTextoConsulta()));
         const QStringList asignacion = leerAsignacion();
-        std::unique_ptr<FicheroLogTarea> ficheroLog;
+        std::unique_ptr<FicheroPorLineas> ficheroLog;
         if (!argumentos.ficheroLog.isEmpty())
-            ficheroLog = std::make_unique<FicheroLogTarea>(argumentos.ficheroLog);
+            ficheroLog = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog,
+                                                            FicheroPorLineas::Apertura::anadir,
+                                                            QStringLiteral("el fichero de log"));
 
         BaseDatos bd;
         bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
@@ -115,23 +151,43 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         if (aviso != AvisoExtraccion::ninguno)
             throw ErrorTarea(textoAvisoTodos(aviso, opciones.nombreCampoDocumento));
 
-        ServiciosFicherosSistema ficheros;
+        std::unique_ptr<ManifiestoTarea> manifiesto;
+        if (!argumentos.manifiesto.isEmpty())
+            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto);
+        ServiciosFicherosSistema ficherosSistema;
+        ServiciosFicherosSimulados ficherosSimulados;
+        ServiciosFicheros &ficheros =
+            simular ? static_cast<ServiciosFicheros &>(ficherosSimulados) : ficherosSistema;
+        const QString marca = simular ? QStringLiteral("SIMULADO - ") : QString();
         const auto anotar = [&](const QString &linea) {
             progreso.borrar();
-            escribirLinea(salida, linea);
+            escribirLinea(salida, marca + linea);
             if (ficheroLog)
-                ficheroLog->anadir(linea);
+                ficheroLog->anadir(linea.toUtf8() + QByteArrayLiteral("\r\n"));
         };
         const auto buscar = [&asignacion](const QString &codigo) {
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
+        resumen.emplace(simular);
+        ObservadorTarea observador(*resumen, manifiesto.get());
+        instalarParadaTarea();
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
-                     [&] { progreso.registroHecho(ficheros.bytesEscritos()); });
-        progreso.terminar(ficheros.bytesEscritos());
-        return 0;
+                     [&] { progreso.registroHecho(resumen->bytes()); }, &observador);
+        progreso.terminar(resumen->bytes());
+        if (manifiesto)
+            manifiesto->terminar();
     } catch (const std::exception &error) {
         progreso.borrar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-        return 1;
+        estado = 1;
     }
+    if (resumen) {
+        const QByteArray texto = resumen->texto(senalParada()).toUtf8();
+        std::fwrite(texto.constData(), 1, size_t(texto.size()), errores);
+        std::fflush(errores);
+    }
+    // Stopped as asked, the status says so as the shell would for the signal.
+    if (estado == 0 && senalParada() != 0)
+        return 128 + senalParada();
+    return estado;
 }

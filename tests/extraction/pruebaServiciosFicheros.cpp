@@ -132,7 +132,7 @@ private slots:
         const QByteArray valor("0123456789abcdefghijklmnopqrstuvwxyz\0\xff", 38);
         QString mensaje;
         try {
-            s_.escribirDocumento(CampoDePrueba(valor, fallarTras), ruta, reemplazar);
+            s_.escribirDocumento(CampoDePrueba(valor, fallarTras), ruta, reemplazar, {});
         } catch (const std::exception &e) {
             mensaje = QString::fromUtf8(e.what());
         }
@@ -151,7 +151,7 @@ private slots:
     {
         escribir(c_ + "/doc.pdf", "other run");
         QVERIFY_THROWS_EXCEPTION(ErrorFicheroExistente,
-                                 s_.escribirDocumento(CampoDePrueba("mine"), c_ + "/doc.pdf", false));
+                                 s_.escribirDocumento(CampoDePrueba("mine"), c_ + "/doc.pdf", false, {}));
         QCOMPARE(leer(c_ + "/doc.pdf"), QByteArray("other run"));
         QCOMPARE(entradas(c_), QStringList{"doc.pdf"});
     }
@@ -169,7 +169,7 @@ private slots:
         const QByteArray nativa = QFile::encodeName(ruta);
         QCOMPARE(::chown(nativa.constData(), nadie->pw_uid, grupo->gr_gid), 0);
         QCOMPARE(::chmod(nativa.constData(), 0640), 0);
-        s_.escribirDocumento(CampoDePrueba("new content"), ruta, true);
+        s_.escribirDocumento(CampoDePrueba("new content"), ruta, true, {});
         QCOMPARE(leer(ruta), QByteArray("new content"));
         struct stat datos;
         QCOMPARE(::stat(nativa.constData(), &datos), 0);
@@ -184,7 +184,7 @@ private slots:
     {
         escribir(c_ + "/fuera", "not mine");
         QVERIFY(QFile::link(c_ + "/fuera", c_ + "/doc.pdf"));
-        s_.escribirDocumento(CampoDePrueba("doc"), c_ + "/doc.pdf", true);
+        s_.escribirDocumento(CampoDePrueba("doc"), c_ + "/doc.pdf", true, {});
         QVERIFY(!QFileInfo(c_ + "/doc.pdf").isSymLink());
         QCOMPARE(leer(c_ + "/doc.pdf"), QByteArray("doc"));
         QCOMPARE(leer(c_ + "/fuera"), QByteArray("not mine"));
@@ -211,8 +211,8 @@ private slots:
     void bytesEscritos()
     {
         ServiciosFicherosSistema s;
-        s.escribirDocumento(CampoDePrueba("12345"), c_ + "/a", false);
-        s.escribirDocumento(CampoDePrueba(QByteArray(70000, 'x')), c_ + "/b", false);
+        s.escribirDocumento(CampoDePrueba("12345"), c_ + "/a", false, {});
+        s.escribirDocumento(CampoDePrueba(QByteArray(70000, 'x')), c_ + "/b", false, {});
         s.asegurarEnDisco();
         QCOMPARE(s.bytesEscritos(), qint64(70005));
     }
@@ -275,7 +275,7 @@ private slots:
         escribir(c_ + "/carpeta/a", "kept");
         QString mensaje;
         try {
-            s_.escribirDocumento(CampoDePrueba("doc"), c_ + relativa, true);
+            s_.escribirDocumento(CampoDePrueba("doc"), c_ + relativa, true, {});
         } catch (const std::exception &e) {
             mensaje = QString::fromUtf8(e.what());
         }

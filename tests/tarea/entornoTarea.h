@@ -26,6 +26,7 @@ struct Resultado {
     QStringList lineas;     // standard output, line by line
     QString errores;        // standard error but its warnings
     QStringList avisos;     // standard error's "Aviso: " lines
+    QStringList resumen;    // the summary that ends standard error, line by line
 };
 
 struct Lanzamiento {
@@ -204,8 +205,13 @@ public:
         Resultado r;
         r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.lineas = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        bool enResumen = false;
         for (const QString &linea : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
-            if (linea.startsWith(QLatin1String("Aviso: ")))
+            enResumen = enResumen || linea.startsWith(QLatin1String("Resumen"))
+                        || linea.startsWith(QLatin1String("Ejecución detenida"));
+            if (enResumen)
+                r.resumen << linea;
+            else if (linea.startsWith(QLatin1String("Aviso: ")))
                 r.avisos << linea;
             else if (!linea.isEmpty())
                 r.errores += linea + '\n';

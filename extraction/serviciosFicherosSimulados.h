@@ -1,0 +1,27 @@
+#pragma once
+
+#include "serviciosFicheros.h"
+
+#include <QSet>
+
+// The file services of a dry run: every question is answered from the real file system as the
+// run would have left it so far, and every check the real services make is made, but nothing
+// is written and no folder is created. A document is not even read.
+class ServiciosFicherosSimulados : public ServiciosFicheros {
+public:
+    bool existeCarpeta(const QString &ruta) const override;
+    bool existeFichero(const QString &ruta) const override;
+    void crearCarpeta(const QString &ruta) override;
+    bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
+    void comprobarNoEsFicheroPropio(const QString &ruta) const override;
+    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+                           const TrozosEscritos &trozos) override;
+
+private:
+    bool haraCarpeta(const QString &ruta) const;
+    bool puedeCrearEn(const QString &carpeta) const;
+
+    ServiciosFicherosSistema sistema_;
+    QSet<QString> carpetas_;  // the run would have made these
+    QSet<QString> ficheros_;  // and written these
+};

@@ -1,0 +1,160 @@
+#include "resumenTarea.h"
+
+#include "nombreDocumento.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace {
+
+QString nombreSenal(int senal)
+{
+    return senal == SIGINT ? QStringLiteral("Ctrl+C (SIGINT)") : QStringLiteral("la señal TERM");
+}
+
+QString mib(qint64 bytes)
+{
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
+}
+
+} // namespace
+
+ResumenTarea::ResumenTarea(bool simulacion) : simulacion_(simulacion)
+{
+    reloj_.start();
+}
+
+void ResumenTarea::anotar(const RegistroProcesado &registro)
+{
+    ++registros_;
+    switch (registro.resultado) {
+    case RegistroProcesado::Resultado::extraido:
+        ++extraidos_;
+        break;
+    case RegistroProcesado::Resultado::reemplazado:
+        ++reemplazados_;
+        break;
+    case RegistroProcesado::Resultado::noReemplazado:
+        ++noReemplazados_;
+        break;
+    case RegistroProcesado::Resultado::sinDocumento:
+        ++sinDocumento_;
+        break;
+    case RegistroProcesado::Resultado::fallido:
+        ++fallidos_;
+        break;
+    }
+    switch (registro.copia) {
+    case RegistroProcesado::Copia::copiada:
+        ++copiados_;
+        break;
+    case RegistroProcesado::Copia::fallida:
+        ++copiasFallidas_;
+        break;
+    case RegistroProcesado::Copia::sinCarpeta:
+        ++sinCarpeta_;
+        break;
+    case RegistroProcesado::Copia::noIntentada:
+        break;
+    }
+    bytes_ += registro.bytes;
+    if (!simulacion_)
+        return;
+
+    if (!registro.destino.isEmpty()) {
+        QList<qint64> &registros = registrosPorDestino_[registro.destino];
+        registros.append(registro.numero);
+        if (registros.size() == 2)
+            destinosRepetidos_.append(registro.destino);
+    }
+    if (!registro.separado)
+        return;
+    const QString &carpeta = registro.carpetaAsignada;
+    if (!QDir::isAbsolutePath(carpeta)) {
+        ++codigosSinCarpeta_[registro.codigo];
+    } else if (!carpetaExiste_.contains(carpeta)) {
+        const bool existe = QFileInfo(carpeta).isDir();
+        carpetaExiste_.insert(carpeta, existe);
+        if (!existe)
+            carpetasQueFaltan_.append(carpeta);
+    }
+}
+
+QString ResumenTarea::texto(int senal) const
+{
+    const double segundos = qMax<qint64>(reloj_.elapsed(), 1) / 1000.0;
+    QString t;
+    if (senal != 0)
+        t += QStringLiteral("Ejecución detenida por %1 tras el registro %2.\n")
+                 .arg(nombreSenal(senal))
+                 .arg(registros_);
+    if (simulacion_) {
+        t += QStringLiteral("Resumen de la simulación: %1 registros en %2 s\n")
+                 .arg(registros_)
+                 .arg(segundos, 0, 'f', 1);
+        t += QStringLiteral("  se extraerían: %1, se reemplazarían: %2, no se reemplazarían: %3, "
+                            "sin documento: %4, fallarían: %5\n")
+                 .arg(extraidos_)
+                 .arg(reemplazados_)
+                 .arg(noReemplazados_)
+                 .arg(sinDocumento_)
+                 .arg(fallidos_);
+        t += QStringLiteral("  se copiarían: %1, copias que fallarían: %2, sin carpeta asignada: %3\n")
+                 .arg(copiados_)
+                 .arg(copiasFallidas_)
+                 .arg(sinCarpeta_);
+        return t + textoListas();
+    }
+    t += QStringLiteral("Resumen: %1 registros en %2 s (%3 registros/s)\n")
+             .arg(registros_)
+             .arg(segundos, 0, 'f', 1)
+             .arg(registros_ / segundos, 0, 'f', 1);
+    t += QStringLiteral("  extraídos: %1, reemplazados: %2, no reemplazados: %3, sin documento: %4, "
+                        "fallidos: %5\n")
+             .arg(extraidos_)
+             .arg(reemplazados_)
+             .arg(noReemplazados_)
+             .arg(sinDocumento_)
+             .arg(fallidos_);
+    t += QStringLiteral("  copias hechas: %1, copias fallidas: %2, sin carpeta asignada: %3\n")
+             .arg(copiados_)
+             .arg(copiasFallidas_)
+             .arg(sinCarpeta_);
+    t += QStringLiteral("  escritos: %1 bytes (%2 MiB), %3 MiB/s\n")
+             .arg(bytes_)
+             .arg(mib(bytes_))
+             .arg(bytes_ / (1024.0 * 1024.0) / segundos, 0, 'f', 1);
+    return t;
+}
+
+QString ResumenTarea::textoListas() const
+{
+    QString t;
+    if (!destinosRepetidos_.isEmpty()) {
+        t += QStringLiteral("Nombres repetidos (un registro posterior reemplazaría o dejaría sin "
+                            "escribir el fichero de uno anterior):\n");
+        for (const QString &destino : destinosRepetidos_) {
+            QStringList numeros;
+            for (const qint64 numero : registrosPorDestino_.value(destino))
+                numeros.append(QString::number(numero));
+            t += QStringLiteral("  %1 (registros %2)\n")
+                     .arg(textoVisible(destino), numeros.join(QStringLiteral(", ")));
+        }
+    }
+    if (!codigosSinCarpeta_.isEmpty()) {
+        t += QStringLiteral("Códigos sin carpeta asignada:\n");
+        for (auto i = codigosSinCarpeta_.cbegin(); i != codigosSinCarpeta_.cend(); ++i)
+            t += QStringLiteral("  \"%1\" (%2 %3)\n")
+                     .arg(textoVisible(i.key()))
+                     .arg(i.value())
+                     .arg(i.value() == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
+    }
+    if (!carpetasQueFaltan_.isEmpty()) {
+        t += QStringLiteral("Carpetas asignadas que no existen:\n");
+        for (const QString &carpeta : carpetasQueFaltan_)
+            t += QStringLiteral("  %1\n").arg(textoVisible(carpeta));
+    }
+    return t;
+}

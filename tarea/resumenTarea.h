@@ -1,0 +1,45 @@
+#pragma once
+
+#include "registroProcesado.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// The summary of a run for standard error: how many records came to what, the copies, the
+// bytes, the time and the rate. For a dry run, in the conditional, and with what deserves a
+// look before the real one: names that more than one record writes, slice codes without an
+// assigned folder, assigned folders that are not there.
+class ResumenTarea {
+public:
+    explicit ResumenTarea(bool simulacion);
+    void anotar(const RegistroProcesado &registro);
+    // The summary's lines, each ended by a line break; senal, when not 0, stopped the run.
+    QString texto(int senal) const;
+    // Bytes of the documents written so far.
+    qint64 bytes() const { return bytes_; }
+
+private:
+    QString textoListas() const;
+
+    bool simulacion_;
+    QElapsedTimer reloj_;
+    qint64 registros_ = 0;
+    qint64 extraidos_ = 0;
+    qint64 reemplazados_ = 0;
+    qint64 noReemplazados_ = 0;
+    qint64 sinDocumento_ = 0;
+    qint64 fallidos_ = 0;
+    qint64 copiados_ = 0;
+    qint64 copiasFallidas_ = 0;
+    qint64 sinCarpeta_ = 0;
+    qint64 bytes_ = 0;
+    // Dry run only.
+    QHash<QString, QList<qint64>> registrosPorDestino_;
+    QList<QString> destinosRepetidos_;      // in the order they repeat first
+    QMap<QString, qint64> codigosSinCarpeta_;
+    QHash<QString, bool> carpetaExiste_;
+    QList<QString> carpetasQueFaltan_;
+};

@@ -1,0 +1,2 @@
+#include "verificacionManifiesto.h"
+int verificarManifiesto(const QString &, std::FILE *, std::FILE *) { return 1; }
