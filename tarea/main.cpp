@@ -1,5 +1,6 @@
 #include "argumentosTarea.h"
 #include "ejecucionTarea.h"
+#include "verificacionManifiesto.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     case ArgumentosTarea::Accion::version:
         std::printf("tolvenir-tarea %s\n", TOLVENIR_VERSION);
         return 0;
+    case ArgumentosTarea::Accion::verificar:
+        return verificarManifiesto(argumentos->manifiesto, stdout, stderr);
+    case ArgumentosTarea::Accion::simular:
     case ArgumentosTarea::Accion::ejecutar:
         break;
     }
