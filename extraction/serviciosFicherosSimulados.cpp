@@ -103,6 +103,9 @@ void ServiciosFicherosSimulados::escribirDocumento(const Campo &, const QString 
             throw ErrorExtraccion(noSeCrea);
     } else if (!puedeCrearEn(carpeta)) {
         throw ErrorExtraccion(noSeCrea);
+    } else if (!reemplazar && QFileInfo(ruta).isSymLink()) {
+        // A link that leads nowhere is not followed, and not replaced either.
+        throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
     ficheros_.insert(ruta);
 }

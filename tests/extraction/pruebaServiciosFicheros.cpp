@@ -131,12 +131,17 @@ private slots:
             escribir(ruta, anterior);
         const QByteArray valor("0123456789abcdefghijklmnopqrstuvwxyz\0\xff", 38);
         QString mensaje;
+        QByteArray vistos;
         try {
-            s_.escribirDocumento(CampoDePrueba(valor, fallarTras), ruta, reemplazar, {});
+            s_.escribirDocumento(CampoDePrueba(valor, fallarTras), ruta, reemplazar,
+                                 [&](const char *datos, qint64 n) { vistos.append(datos, n); });
         } catch (const std::exception &e) {
             mensaje = QString::fromUtf8(e.what());
         }
         QVERIFY2(error.isEmpty() ? mensaje.isEmpty() : mensaje.startsWith(error), qPrintable(mensaje));
+        // What the manifest hashes is what went into the file.
+        if (error.isEmpty())
+            QCOMPARE(vistos, valor);
         if (error.isEmpty())
             QCOMPARE(leer(ruta), valor);
         else if (anterior.isNull())
