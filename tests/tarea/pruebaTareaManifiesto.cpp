@@ -104,7 +104,7 @@ class PruebaTareaManifiesto : public QObject {
     Q_OBJECT
 
     EntornoTarea e_;
-    // manifiesto_docs: sizes about the reader's 64 KiB chunk, a NULL, a name that needs quotes,
+    // manifiesto_docs: sizes about the reader's 64 KiB chunk, a NULL, names that need quotes,
     // a file already there, a copy already there, a code without a folder and, last, a record
     // that fails (a folder stands at its path).
     QList<Documento> documentos_;
@@ -129,16 +129,6 @@ class PruebaTareaManifiesto : public QObject {
         return e_.ejecutar(l);
     }
 
-    static void motores()
-    {
-        QTest::addColumn<QString>("dsn");
-        QTest::addColumn<bool>("reemplazar");
-        QTest::newRow("sqlite") << "tarea_sqlite" << false;
-        QTest::newRow("sqlite, replacing") << "tarea_sqlite" << true;
-        QTest::newRow("postgresql") << "tarea_pg" << false;
-        QTest::newRow("postgresql, replacing") << "tarea_pg" << true;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -151,6 +141,7 @@ private slots:
                        {"ABmucho.pdf", bytesAlAzar(3 * 1024 * 1024 + 5, 5)},
                        {"CDnulo.pdf", std::nullopt},
                        {"AB, \"año\" €.pdf", QByteArray("coma y comillas")},
+                       {"AB \"x\".pdf", QByteArray("solo comillas")},
                        {"ABviejo.pdf", QByteArray("nuevo")},
                        {"ABcopia.pdf", QByteArray("copia")},
                        {"CD2.pdf", QByteArray("sin carpeta")},
@@ -165,7 +156,15 @@ private slots:
                     {"CD6.pdf", std::nullopt}});
     }
 
-    void manifiesto_data() { motores(); }
+    void manifiesto_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<bool>("reemplazar");
+        QTest::newRow("sqlite") << "tarea_sqlite" << false;
+        QTest::newRow("sqlite, replacing") << "tarea_sqlite" << true;
+        QTest::newRow("postgresql") << "tarea_pg" << false;
+        QTest::newRow("postgresql, replacing") << "tarea_pg" << true;
+    }
 
     // Every record's row, with the sum of the bytes put into the database here; the files hold
     // those bytes, --verificar finds them so, and then finds a changed and a missing one.
@@ -190,12 +189,18 @@ private slots:
         };
         // What each record of documentos_ comes to.
         const QList<std::pair<QString, QString>> resultados{
-            {"extraido", "copiado"},      {"extraido", "copiado"},
-            {"extraido", "copiado"},      {"extraido", "copiado"},
-            {"extraido", "copiado"},      {"extraido", "copiado"},
-            {"sin_documento", "sin_carpeta"}, {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
+            {"sin_documento", "sin_carpeta"},
+            {"extraido", "copiado"},
+            {"extraido", "copiado"},
             {reemplazar ? "reemplazado" : "no_reemplazado", "copiado"},
-            {"extraido", "fallido"},      {"extraido", "sin_carpeta"},
+            {"extraido", "fallido"},
+            {"extraido", "sin_carpeta"},
             {"fallido", ""}};
 
         prepararDestino();
@@ -209,7 +214,7 @@ private slots:
         QCOMPARE(r.estado, 1);
         QVERIFY2(r.errores.startsWith("Error: Cannot create file " + destino + "/AB/ABcarpeta.pdf"),
                  qPrintable(r.errores));
-        QCOMPARE(r.lineas.size(), 23);
+        QCOMPARE(r.lineas.size(), 25);
         QCOMPARE(r.lineas, sinManifiesto.lineas);
 
         QByteArray esperado = cabecera;
@@ -241,12 +246,13 @@ private slots:
         }
         QCOMPARE(QString::fromUtf8(leer(rutaManifiesto)), QString::fromUtf8(esperado));
         QVERIFY(leer(rutaManifiesto).contains(",\"AB, \"\"año\"\" €.pdf\","));
+        QVERIFY(leer(rutaManifiesto).contains(",\"AB \"\"x\"\".pdf\","));
         if (!reemplazar)
             QCOMPARE(leer(destino + "/AB/ABviejo.pdf"), QByteArray("old"));
         QCOMPARE(leer(copias + "ABcopia.pdf"), QByteArray("ajeno"));
 
         QCOMPARE(r.resumen.size(), 5);
-        QVERIFY2(QRegularExpression("^Resumen: 12 registros en \\d+\\.\\d s \\(\\d+\\.\\d registros/s\\)$")
+        QVERIFY2(QRegularExpression("^Resumen: 13 registros en \\d+\\.\\d s \\(\\d+\\.\\d registros/s\\)$")
                      .match(r.resumen.at(0))
                      .hasMatch(),
                  qPrintable(r.resumen.at(0)));
