@@ -314,12 +314,7 @@ private slots:
         QCOMPARE(entradas(rutaManifiesto), QStringList());
     }
 
-    void simulacion_data()
-    {
-        QTest::addColumn<QString>("dsn");
-        QTest::newRow("sqlite") << "tarea_sqlite";
-        QTest::newRow("postgresql") << "tarea_pg";
-    }
+    void simulacion_data() { manifiesto_data(); }
 
     // The dry run leaves the destination and the copies' folders as they were, to the byte and
     // the timestamp; its lines are those the real run then writes, and its summary names the
@@ -327,9 +322,10 @@ private slots:
     void simulacion()
     {
         QFETCH(QString, dsn);
+        QFETCH(bool, reemplazar);
         if (dsn == QLatin1String("tarea_pg"))
             OMITIR_SIN_POSTGRES();
-        const QString nombre = "simulacion_" + dsn;
+        const QString nombre = QString("simulacion_%1_%2").arg(dsn).arg(reemplazar);
         const QString caso = e_.ruta(nombre + "_caso");
         const QString d = caso + "/destino";
         const QString ab = caso + "/copias_ab/";  // the real run makes it
@@ -342,7 +338,7 @@ private slots:
         escribir(ef + "EF5.pdf", "ajeno");
         const QString carpeta = perfil(nombre, dsn, d, "simulacion_docs",
                                        "AB=" + QFile::encodeName(ab).chopped(1) + "\r\nEF="
-                                           + QFile::encodeName(ef).chopped(1) + "\r\n");
+                                           + QFile::encodeName(ef).chopped(1) + "\r\n", reemplazar);
         const QStringList antes = instantanea(caso);
 
         const Resultado simulada = ejecutar({"--simular", "--carpeta", carpeta});
@@ -355,8 +351,10 @@ private slots:
                      .hasMatch(),
                  qPrintable(simulada.resumen.at(0)));
         QCOMPARE(simulada.resumen.mid(1),
-                 (QStringList{"  se extraerían: 3, se reemplazarían: 0, no se reemplazarían: 2, "
-                              "sin documento: 1, fallarían: 0",
+                 (QStringList{QString("  se extraerían: 3, se reemplazarían: %1, no se reemplazarían: %2, "
+                                      "sin documento: 1, fallarían: 0")
+                                  .arg(reemplazar ? 2 : 0)
+                                  .arg(reemplazar ? 0 : 2),
                               "  se copiarían: 2, copias que fallarían: 2, sin carpeta asignada: 2",
                               "Nombres repetidos (un registro posterior reemplazaría o dejaría sin "
                               "escribir el fichero de uno anterior):",
@@ -370,14 +368,16 @@ private slots:
         const Resultado real = ejecutar({"--carpeta", carpeta});
         QCOMPARE(real.errores, QString());
         QCOMPARE(real.estado, 0);
+        // A file that is there already, or that an earlier record wrote.
+        const QString yaEsta = reemplazar ? "REEMPLAZADO - " : "NO REEMPLAZADO - ";
         const QStringList esperadas{
             "EXTRAÍDO - " + d + "/AB/AB1.pdf",
             "EL FICHERO - " + d + "/AB/AB1.pdf HA SIDO COPIADO CORRRECTAMENTE A " + ab + "AB1.pdf",
             "EXTRAÍDO - " + d + "/CD/CD2.pdf",
             "ERROR AL COPIAR - " + d + "/CD/CD2.pdf EN ",
-            "NO REEMPLAZADO - " + d + "/AB/AB1.pdf",
+            yaEsta + d + "/AB/AB1.pdf",
             "ERROR AL COPIAR EL FICHERO - " + d + "/AB/AB1.pdf A " + ab + "AB1.pdf",
-            "NO REEMPLAZADO - " + d + "/AB/ABviejo.pdf",
+            yaEsta + d + "/AB/ABviejo.pdf",
             "EL FICHERO - " + d + "/AB/ABviejo.pdf HA SIDO COPIADO CORRRECTAMENTE A " + ab + "ABviejo.pdf",
             "EXTRAÍDO - " + d + "/EF/EF5.pdf",
             "ERROR AL COPIAR EL FICHERO - " + d + "/EF/EF5.pdf A " + ef + "EF5.pdf",
@@ -389,8 +389,10 @@ private slots:
         for (const QString &linea : simulada.lineas)
             sinMarca << quitarMarca(linea);
         QCOMPARE(sinMarca, real.lineas);
-        QCOMPARE(real.resumen.value(1), "  extraídos: 3, reemplazados: 0, no reemplazados: 2, sin documento: 1, "
-                                        "fallidos: 0");
+        QCOMPARE(real.resumen.value(1), QString("  extraídos: 3, reemplazados: %1, no reemplazados: %2, "
+                                                "sin documento: 1, fallidos: 0")
+                                            .arg(reemplazar ? 2 : 0)
+                                            .arg(reemplazar ? 0 : 2));
         QCOMPARE(real.resumen.value(2), "  copias hechas: 2, copias fallidas: 2, sin carpeta asignada: 2");
     }
 
