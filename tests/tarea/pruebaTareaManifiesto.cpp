@@ -396,6 +396,39 @@ private slots:
         QCOMPARE(real.resumen.value(2), "  copias hechas: 2, copias fallidas: 2, sin carpeta asignada: 2");
     }
 
+    // Symbolic links that lead to no file: the run never follows them, nor may its dry run.
+    void simulacionConEnlaces_data()
+    {
+        QTest::addColumn<QString>("enlace");  // in the case's folder
+        QTest::addColumn<QString>("destinoEnlace");
+        QTest::newRow("to nowhere, at a document") << "destino/AB/AB1.pdf" << "nada";
+        QTest::newRow("to a folder, at a document") << "destino/AB/AB1.pdf" << ".";
+        QTest::newRow("to nowhere, at a slice's folder") << "destino/AB" << "nada";
+        QTest::newRow("to nowhere, at an assigned folder") << "copias_ab" << "nada";
+    }
+    void simulacionConEnlaces()
+    {
+        QFETCH(QString, enlace);
+        QFETCH(QString, destinoEnlace);
+        const QString nombre = QString("enlaces_%1").arg(QTest::currentDataTag()).replace(' ', '_');
+        const QString caso = e_.ruta(nombre + "_caso");
+        QDir().mkpath(caso + "/destino/AB");
+        QDir(caso + "/" + enlace).removeRecursively();
+        QVERIFY(QFile::link(caso + "/" + destinoEnlace, caso + "/" + enlace));
+        const QString carpeta = perfil(nombre, "tarea_sqlite", caso + "/destino", "simulacion_docs",
+                                       "AB=" + QFile::encodeName(caso) + "/copias_ab\r\n");
+        const QStringList antes = instantanea(caso);
+        const Resultado simulada = ejecutar({"--simular", "--carpeta", carpeta});
+        QCOMPARE(instantanea(caso), antes);
+        const Resultado real = ejecutar({"--carpeta", carpeta});
+        QStringList sinMarca;
+        for (const QString &linea : simulada.lineas)
+            sinMarca << quitarMarca(linea);
+        QCOMPARE(sinMarca, real.lineas);
+        QCOMPARE(simulada.errores, real.errores);
+        QCOMPARE(simulada.estado, real.estado);
+    }
+
     void usoIncorrecto_data()
     {
         QTest::addColumn<QStringList>("argumentos");  // then --carpeta and a profile
