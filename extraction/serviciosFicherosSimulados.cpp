@@ -61,8 +61,9 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     if (ruta.isEmpty() || !rutaRepresentable(ruta) || existeCarpeta(ruta))
         return;
     const QString carpeta = sinSeparadorFinal(ruta);
-    if (!sistema_.existeFichero(carpeta) && !ficheros_.contains(carpeta)
-        && puedeCrearEn(carpetaDe(carpeta)))
+    // A link that leads nowhere is no file to the questions, but no folder can be made there.
+    if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
+        && !ficheros_.contains(carpeta) && puedeCrearEn(carpetaDe(carpeta)))
         carpetas_.insert(carpeta);
 }
 
@@ -92,8 +93,11 @@ void ServiciosFicherosSimulados::escribirDocumento(const Campo &, const QString 
     const QString nombre = nombreDe(ruta);
     const QString carpeta = carpetaDe(ruta);
     const QString noSeCrea = QStringLiteral("Cannot create file %1").arg(ruta);
+    // A link to no file (leading nowhere, or to a folder) is never followed: without replacing,
+    // the run finds something there; replacing, the link itself is replaced.
+    const bool enlace = !existeFichero(ruta) && QFileInfo(ruta).isSymLink();
     if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")
-        || existeCarpeta(ruta))
+        || (existeCarpeta(ruta) && !enlace))
         throw ErrorExtraccion(noSeCrea);
     if (existeFichero(ruta)) {
         if (!reemplazar)
@@ -103,8 +107,7 @@ void ServiciosFicherosSimulados::escribirDocumento(const Campo &, const QString 
             throw ErrorExtraccion(noSeCrea);
     } else if (!puedeCrearEn(carpeta)) {
         throw ErrorExtraccion(noSeCrea);
-    } else if (!reemplazar && QFileInfo(ruta).isSymLink()) {
-        // A link that leads nowhere is not followed, and not replaced either.
+    } else if (enlace && !reemplazar) {
         throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
     ficheros_.insert(ruta);

@@ -33,6 +33,7 @@ void prepararArbol(const QString &raiz)
     escribir(raiz + "/carpeta/existe.pdf", "old");
     escribir(raiz + "/origen.pdf", "source");
     QVERIFY(QFile::link(raiz + "/nada", raiz + "/carpeta/roto"));
+    QVERIFY(QFile::link(raiz + "/carpeta/sub", raiz + "/carpeta/aSub"));
 }
 
 // Every entry below raiz with its kind and content: a dry run must leave it as it was.
@@ -94,6 +95,8 @@ private slots:
         QTest::newRow("parent name") << QStringList{"escribir carpeta/.."};
         QTest::newRow("dangling link, not replacing") << QStringList{"escribir carpeta/roto"};
         QTest::newRow("dangling link, replacing") << QStringList{"escribir carpeta/roto reemplazar"};
+        QTest::newRow("link to a folder") << QStringList{"escribir carpeta/aSub", "crear carpeta/roto",
+                                                         "escribir carpeta/aSub reemplazar"};
         QTest::newRow("written twice") << QStringList{"escribir carpeta/a.pdf", "escribir carpeta/a.pdf",
                                                       "escribir carpeta/a.pdf reemplazar"};
         QTest::newRow("folders") << QStringList{"crear nueva", "crear nueva/", "crear falta/x",

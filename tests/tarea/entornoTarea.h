@@ -208,7 +208,7 @@ public:
         bool enResumen = false;
         for (const QString &linea : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
             enResumen = enResumen || linea.startsWith(QLatin1String("Resumen"))
-                        || linea.startsWith(QLatin1String("Ejecución detenida"));
+                        || linea.startsWith(QStringLiteral("Ejecución detenida"));
             if (enResumen)
                 r.resumen << linea;
             else if (linea.startsWith(QLatin1String("Aviso: ")))

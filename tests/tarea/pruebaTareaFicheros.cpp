@@ -5,9 +5,13 @@
 
 #include "entornoTarea.h"
 
+#include <QCryptographicHash>
+
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/time.h>
+
+const QByteArray cabecera = "registro,nombre,ruta,resultado,bytes,sha256,copia,resultado_copia\r\n";
 
 class PruebaTareaFicheros : public QObject {
     Q_OBJECT
@@ -59,6 +63,23 @@ class PruebaTareaFicheros : public QObject {
             const QByteArray campos = estado.readAll();
             const qsizetype cierre = campos.lastIndexOf(')');
             if (cierre < 0 || campos.mid(cierre + 2, 1) == "T")
+                return;
+        }
+    }
+
+    // Waits until signal senal, sent to pid, is no longer pending: a handler has taken it.
+    static void esperarEntregada(qint64 pid, int senal)
+    {
+        const quint64 bit = quint64(1) << (senal - 1);
+        for (;;) {
+            QFile estado(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!estado.open(QIODevice::ReadOnly))
+                return;
+            quint64 pendientes = 0;
+            for (const QByteArray &linea : estado.readAll().split('\n'))
+                if (linea.startsWith("SigPnd:") || linea.startsWith("ShdPnd:"))
+                    pendientes |= linea.mid(7).trimmed().toULongLong(nullptr, 16);
+            if (!(pendientes & bit))
                 return;
         }
     }
@@ -184,37 +205,59 @@ private slots:
         QCOMPARE(copiaNuevo.st_mtim.tv_sec, nuevo.st_mtim.tv_sec);
     }
 
-    // Ended in the middle of a large document, the run leaves no hidden file and no partial
-    // document behind, and a file it was replacing stays whole.
+    // Stopped in the middle of a large document by Ctrl+C or TERM, the run finishes that
+    // document and its manifest row, writes no other, and says so; a second Ctrl+C, or a
+    // KILL, ends it at once and leaves neither a hidden file nor a partial document, and a file
+    // it was replacing stays whole. The manifest never holds half a row.
     void interrumpida_data()
     {
         QTest::addColumn<int>("senal");
+        QTest::addColumn<int>("veces");
         QTest::addColumn<bool>("reemplazando");
-        QTest::newRow("SIGTERM, new") << int(SIGTERM) << false;
-        QTest::newRow("SIGINT, new") << int(SIGINT) << false;
-        QTest::newRow("SIGKILL, new") << int(SIGKILL) << false;
-        QTest::newRow("SIGTERM, replacing") << int(SIGTERM) << true;
+        QTest::addColumn<int>("estado");  // -1: ended by the signal
+        QTest::newRow("SIGTERM, new") << int(SIGTERM) << 1 << false << 143;
+        QTest::newRow("SIGINT, new") << int(SIGINT) << 1 << false << 130;
+        QTest::newRow("SIGTERM, replacing") << int(SIGTERM) << 1 << true << 143;
+        QTest::newRow("SIGINT, replacing") << int(SIGINT) << 1 << true << 130;
+        QTest::newRow("SIGINT twice, new") << int(SIGINT) << 2 << false << -1;
+        QTest::newRow("SIGINT twice, replacing") << int(SIGINT) << 2 << true << -1;
+        QTest::newRow("SIGKILL, new") << int(SIGKILL) << 1 << false << -1;
     }
     void interrumpida()
     {
         QFETCH(int, senal);
+        QFETCH(int, veces);
         QFETCH(bool, reemplazando);
+        QFETCH(int, estado);
+        const QByteArray grande(16777216, '\0');
         if (!QFile::exists(e_.ruta("grande.db")))
             EntornoTarea::crearSqlite(e_.ruta("grande.db"),
                                       "CREATE TABLE tarea_docs (id INTEGER, nombre TEXT, doc BLOB);\n"
-                                      "INSERT INTO tarea_docs VALUES (1, 'AB9.pdf', zeroblob(16777216));\n");
-        const QString nombre = QString("interrumpida_%1_%2").arg(senal).arg(reemplazando);
+                                      "INSERT INTO tarea_docs VALUES (1, 'AB9.pdf', zeroblob(16777216)), "
+                                      "(2, 'AB8.pdf', X'0102');\n");
+        const QString nombre = QString("interrumpida_%1_%2_%3").arg(senal).arg(veces).arg(reemplazando);
         const QString destino = e_.ruta(nombre + "_destino");
+        const QString copias = e_.ruta(nombre + "_copias_ab");
         const QString documento = destino + "/AB/AB9.pdf";
-        QDir().mkpath(destino + "/AB");
+        const QString manifiesto = e_.ruta(nombre + ".csv");
         Perfil p{nombre, "tarea_grande", destino};
         p.reemplazar = reemplazando;
         Lanzamiento l;
-        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p), "--manifiesto", manifiesto};
+        // Held still, to be sure it is in the middle of the document when a signal comes.
+        const auto enMedio = [&](qint64 pid) {
+            ::kill(pid, SIGSTOP);
+            esperarDetenido(pid);
+            return escribiendoEn(pid, destino + "/AB", documento, 1)
+                   && QFile::exists(documento) == reemplazando
+                   && (!reemplazando || leer(documento) == "old");
+        };
         // The document takes a few milliseconds to write: a busy machine may let a run slip by
         // before it is caught, and then it is run again.
         for (int intento = 0; intento < 10; ++intento) {
-            QFile::remove(documento);
+            QDir(destino).removeRecursively();
+            QDir(copias).removeRecursively();
+            QDir().mkpath(destino + "/AB");
             if (reemplazando)
                 escribir(documento, "old");
             const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
@@ -223,12 +266,16 @@ private slots:
             bool terminada = false;
             while (!escribiendoEn(pid, destino + "/AB", documento, 1) && !terminada)
                 terminada = proceso->waitForFinished(1);
-            // Held still, to be sure it is in the middle of the document when the signal comes.
-            ::kill(pid, SIGSTOP);
-            esperarDetenido(pid);
-            if (terminada || !escribiendoEn(pid, destino + "/AB", documento, 1)
-                || QFile::exists(documento) != reemplazando
-                || (reemplazando && leer(documento) != "old")) {
+            bool atrapada = !terminada && enMedio(pid);
+            if (atrapada && veces == 2) {
+                // Two signals sent while it is stopped would be one: the second goes once the
+                // first has been taken, while the document is still being written.
+                ::kill(pid, senal);
+                ::kill(pid, SIGCONT);
+                esperarEntregada(pid, senal);
+                atrapada = enMedio(pid);
+            }
+            if (!atrapada) {
                 ::kill(pid, SIGCONT);
                 EntornoTarea::recoger(*proceso);
                 continue;
@@ -236,10 +283,35 @@ private slots:
             ::kill(pid, senal);
             ::kill(pid, SIGCONT);
             const Resultado r = EntornoTarea::recoger(*proceso);
-            QCOMPARE(r.estado, -1);
-            QCOMPARE(entradas(destino + "/AB"), reemplazando ? QStringList{"AB9.pdf"} : QStringList{});
-            if (reemplazando)
-                QCOMPARE(leer(documento), QByteArray("old"));
+            QCOMPARE(r.estado, estado);
+            const QByteArray filas = leer(manifiesto);
+            QList<QByteArray> lineas = filas.split('\n');
+            QCOMPARE(lineas.takeLast(), QByteArray());  // the last row is whole too
+            for (const QByteArray &fila : lineas) {
+                QVERIFY2(fila.endsWith('\r'), fila.constData());
+                QCOMPARE(fila.count(','), 7);
+            }
+            if (estado == -1) {
+                QCOMPARE(filas, cabecera);
+                QCOMPARE(entradas(destino + "/AB"), reemplazando ? QStringList{"AB9.pdf"} : QStringList{});
+                if (reemplazando)
+                    QCOMPARE(leer(documento), QByteArray("old"));
+                return;
+            }
+            // Stopped after the document in hand (and its copy): the next one is not written.
+            QCOMPARE(entradas(destino + "/AB"), QStringList{"AB9.pdf"});
+            QVERIFY(leer(documento) == grande);
+            QCOMPARE(entradas(copias), QStringList{"AB9.pdf"});
+            const QString sumaGrande =
+                QString::fromLatin1(QCryptographicHash::hash(grande, QCryptographicHash::Sha256).toHex());
+            QCOMPARE(QString::fromUtf8(filas),
+                     QString::fromUtf8(cabecera) + "1,AB9.pdf," + documento + ","
+                         + (reemplazando ? "reemplazado" : "extraido") + ",16777216," + sumaGrande + ","
+                         + copias + "/AB9.pdf,copiado\r\n");
+            QCOMPARE(r.errores, QString());
+            QCOMPARE(r.resumen.value(0), QString("Ejecución detenida por %1 tras el registro 1.")
+                                             .arg(senal == SIGINT ? "Ctrl+C (SIGINT)" : "la señal TERM"));
+            QVERIFY2(r.resumen.value(1).startsWith("Resumen: 1 registros en "), qPrintable(r.resumen.value(1)));
             return;
         }
         QFAIL("no run was caught in the middle of the document");
