@@ -3,8 +3,9 @@
 
 Prints one Markdown table: for every case, the ratio against baselines measured in the same
 run, peak resident memory, and the target beside each ratio (printed, never enforced). The
-ODBC engine (TOLVENIR_MOTOR=odbc) runs on the same data, so its figures stay visible. Makes
-its own data in a temporary folder; starts its own PostgreSQL server.
+ODBC engine (TOLVENIR_MOTOR=odbc) runs on the same data, so its figures stay visible. On the
+64 KiB cases, the run with --manifiesto against the same run without it. Makes its own data
+in a temporary folder; starts its own PostgreSQL server.
 Usage: comparar.py BUILD_DIR [--rapido]
 """
 import collections
@@ -26,6 +27,10 @@ KIB, MIB = 1 << 10, 1 << 20
 # Every measure is taken this many times, interleaved with its baselines; the fastest run
 # counts (the machine is shared), and the highest peak of memory.
 REPETICIONES = 1 if RAPIDO else 3
+# The manifest's cost is a tenth of a run or so, within the noise of three runs: more of them.
+REPETICIONES_MANIFIESTO = 3 if RAPIDO else 7
+# The size of the cases measured with and without --manifiesto.
+T_MANIFIESTO = 64 * KIB
 CASOS_SQLITE = [(500, 64 * KIB), (20, 4 * MIB)] if RAPIDO else [(5000, 64 * KIB), (200, 4 * MIB)]
 T_ENORME = (64 if RAPIDO else 512) * MIB
 CASOS_PG = [(200, 64 * KIB), (2, 50 * MIB)] if RAPIDO else [(2000, 64 * KIB), (10, 50 * MIB)]
@@ -78,10 +83,10 @@ def ejecutar_limpio(orden, entorno, salida, con_marcas=False):
     return ejecutar(orden, entorno, con_marcas)
 
 
-def medir(pruebas, salida):
+def medir(pruebas, salida, repeticiones=REPETICIONES):
     """pruebas: name -> (command, environment)."""
     mejores = {}
-    for _ in range(REPETICIONES):
+    for _ in range(repeticiones):
         for nombre, (orden, entorno) in pruebas.items():
             m = ejecutar_limpio(orden, entorno, salida)
             previa = mejores.get(nombre, m)
@@ -206,6 +211,20 @@ def main():
             fila(caso, "motor ODBC (`TOLVENIR_MOTOR=odbc`): su tiempo / el del motor propio",
                  cifras(propio), cifras(m_odbc), f"{m_odbc.segundos / propio.segundos:.2f}")
 
+        def coste_manifiesto(orden, entorno_orden):
+            """The same run with --manifiesto (a row and a SHA-256 for every document) and
+            without it, the baseline. The manifest goes into the output folder, emptied before
+            every run like the documents."""
+            def cuerpo(titulo):
+                con = orden + ["--manifiesto", os.path.join(salida, "manifiesto.csv")]
+                r = medir({"sin": (orden, entorno_orden), "con": (con, entorno_orden)}, salida,
+                          REPETICIONES_MANIFIESTO)
+                razon = r["con"].segundos / r["sin"].segundos
+                fila(titulo, "`--manifiesto`: tiempo / el de la misma ejecución sin él "
+                             f"(mejor de {REPETICIONES_MANIFIESTO})",
+                     cifras(r["con"]), cifras(r["sin"]), f"{razon:.2f}", como_maximo(razon, 1.1))
+            return cuerpo
+
         def caso(titulo, cuerpo):
             """A case that fails (a tool missing, an engine's error) is reported and the run
             goes on."""
@@ -259,6 +278,8 @@ def main():
                 fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                      cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
                 motor_odbc(titulo, r["propio"], r["odbc"])
+                if tamano == T_MANIFIESTO:
+                    caso(titulo, coste_manifiesto(tarea(sql), entorno))
             caso(f"SQLite {n:,} × {tam(tamano)}", cuerpo)
 
         for n, tamano in CASOS_SQLITE:
@@ -357,6 +378,8 @@ def main():
                      f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
                      como_maximo(razon, 3))
                 motor_odbc(titulo, propio, r["odbc"])
+                if tamano == T_MANIFIESTO:
+                    caso(titulo, coste_manifiesto(tarea(sql, *credenciales), entorno))
             caso(f"PostgreSQL {n:,} × {tam(tamano)}", cuerpo)
 
         for n, tamano in CASOS_PG:

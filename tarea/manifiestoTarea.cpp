@@ -5,11 +5,17 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 namespace {
 
-// Enough to keep the hashing thread busy while the run goes on; bounded so that a large
-// document never piles up in memory.
-constexpr qint64 maximoEnCola = 8 * 1024 * 1024;
+// A lote this full is handed over at once; the run waits while the thread is still on the
+// previous one, so that a large document never piles up in memory (two lotes at most).
+constexpr size_t bytesPorLote = 512 * 1024;
+constexpr size_t filasPorLote = 256;
+// A lote that fills slowly is taken after this long, so that its rows reach the file soon
+// after their records.
+constexpr std::chrono::milliseconds esperaMaxima(100);
 
 QString textoResultado(RegistroProcesado::Resultado resultado)
 {
@@ -51,6 +57,11 @@ bool seEscribio(RegistroProcesado::Resultado resultado)
 
 } // namespace
 
+bool ManifiestoTarea::Lote::lleno() const
+{
+    return datos.size() >= bytesPorLote || filas.size() >= filasPorLote;
+}
+
 ManifiestoTarea::ManifiestoTarea(const QString &ruta)
     : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"))
 {
@@ -74,30 +85,36 @@ void ManifiestoTarea::detenerHilo()
         const std::lock_guard<std::mutex> cerrojo(mutex_);
         fin_ = true;
     }
-    hayElementos_.notify_one();
+    hayLote_.notify_one();
     hilo_.join();
 }
 
-void ManifiestoTarea::poner(Elemento elemento, qint64 tamano)
+void ManifiestoTarea::poner(const char *datos, qint64 longitud, const RegistroProcesado *registro)
 {
     std::unique_lock<std::mutex> cerrojo(mutex_);
-    hayHueco_.wait(cerrojo, [&] { return bytesEnCola_ == 0 || bytesEnCola_ + tamano <= maximoEnCola; });
-    bytesEnCola_ += tamano;
-    cola_.push_back(std::move(elemento));
+    if (registro && error_)
+        std::rethrow_exception(error_);
+    hayHueco_.wait(cerrojo, [this] { return !llenando_.lleno(); });
+    const bool estabaVacio = llenando_.vacio();
+    // The piece is the reader's until the next one: the lote keeps a copy.
+    llenando_.datos.insert(llenando_.datos.end(), datos, datos + longitud);
+    if (registro)
+        llenando_.filas.push_back({qint64(llenando_.datos.size()), *registro});
+    // Woken only to start waiting for a lote, or to take a full one.
+    const bool avisar = estabaVacio || llenando_.lleno();
     cerrojo.unlock();
-    hayElementos_.notify_one();
+    if (avisar)
+        hayLote_.notify_one();
 }
 
 void ManifiestoTarea::trozo(const char *datos, qint64 longitud)
 {
-    // The piece is the reader's until the next one: the thread gets a copy.
-    poner(Elemento{QByteArray(datos, longitud), std::nullopt}, longitud);
+    poner(datos, longitud, nullptr);
 }
 
 void ManifiestoTarea::registro(const RegistroProcesado &registro)
 {
-    lanzarErrorPendiente();
-    poner(Elemento{QByteArray(), registro}, 0);
+    poner(nullptr, 0, &registro);
 }
 
 void ManifiestoTarea::terminar()
@@ -117,40 +134,45 @@ void ManifiestoTarea::lanzarErrorPendiente()
 void ManifiestoTarea::trabajar()
 {
     for (;;) {
-        Elemento elemento;
         {
             std::unique_lock<std::mutex> cerrojo(mutex_);
-            hayElementos_.wait(cerrojo, [this] { return !cola_.empty() || fin_; });
-            if (cola_.empty())
+            hayLote_.wait(cerrojo, [this] { return !llenando_.vacio() || fin_; });
+            hayLote_.wait_for(cerrojo, esperaMaxima, [this] { return llenando_.lleno() || fin_; });
+            if (llenando_.vacio())
                 return;
-            elemento = std::move(cola_.front());
-            cola_.pop_front();
-            bytesEnCola_ -= elemento.datos.size();
+            std::swap(llenando_, vaciando_);
         }
         hayHueco_.notify_one();
-        if (!elemento.registro) {
-            sha256_.anadir(elemento.datos.constData(), elemento.datos.size());
-            continue;
-        }
+        procesar(vaciando_);
+        vaciando_.datos.clear();
+        vaciando_.filas.clear();
+    }
+}
+
+void ManifiestoTarea::procesar(const Lote &lote)
+{
+    qint64 desde = 0;
+    for (const Lote::Fila &fila : lote.filas) {
+        sha256_.anadir(lote.datos.data() + desde, fila.fin - desde);
+        desde = fila.fin;
         const QByteArray resumen = sha256_.resultadoHex();
         try {
-            escribirFila(*elemento.registro, resumen);
+            escribirFila(fila.registro, resumen);
         } catch (...) {
             const std::lock_guard<std::mutex> cerrojo(mutex_);
-            if (!error_)
-                error_ = std::current_exception();
+            error_ = std::current_exception();
         }
     }
+    // The start of a document whose row comes in a later lote.
+    sha256_.anadir(lote.datos.data() + desde, qint64(lote.datos.size()) - desde);
 }
 
 void ManifiestoTarea::escribirFila(const RegistroProcesado &registro, const QByteArray &sha256)
 {
-    // After a row that could not be written no later one may stand in its place.
-    {
-        const std::lock_guard<std::mutex> cerrojo(mutex_);
-        if (error_)
-            return;
-    }
+    // After a row that could not be written no later one may stand in its place. Only this
+    // thread sets the error, so it reads it without the lock.
+    if (error_)
+        return;
     const bool escrito = seEscribio(registro.resultado);
     const QStringList campos = {QString::number(registro.numero),
                                 registro.nombre,

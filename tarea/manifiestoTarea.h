@@ -6,16 +6,17 @@
 
 #include <QByteArray>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <vector>
 
-// The manifest of a run (--manifiesto): a CSV row for every record, written as soon as the
-// record is done with. Each document's SHA-256 is computed from the pieces on their way into
-// its file, on a thread of its own, so that hashing overlaps reading and writing instead of
-// adding to them; at most a few MiB wait for it.
+// The manifest of a run (--manifiesto): a CSV row for every record, written as the run goes,
+// shortly after the record is done with. Each document's SHA-256 is computed from the pieces
+// on their way into its file, on a thread of its own, so that hashing overlaps reading and
+// writing instead of adding to them. The thread is handed the pieces and rows in lotes of half
+// a MiB, or after a moment when the run goes slowly: woken for every piece, it made a context
+// switch a piece and cost the run more CPU time on a busy machine.
 class ManifiestoTarea {
 public:
     // Opens the file, replacing one that stands there, and writes the header row.
@@ -34,13 +35,23 @@ public:
     void terminar();
 
 private:
-    struct Elemento {
-        QByteArray datos;
-        std::optional<RegistroProcesado> registro;
+    // Pieces and rows handed over together: the bytes of the pieces, and each row with the
+    // place in those bytes where its document ends.
+    struct Lote {
+        struct Fila {
+            qint64 fin;
+            RegistroProcesado registro;
+        };
+        std::vector<char> datos;
+        std::vector<Fila> filas;
+
+        bool vacio() const { return datos.empty() && filas.empty(); }
+        bool lleno() const;
     };
 
-    void poner(Elemento elemento, qint64 tamano);
+    void poner(const char *datos, qint64 longitud, const RegistroProcesado *registro);
     void trabajar();
+    void procesar(const Lote &lote);
     void escribirFila(const RegistroProcesado &registro, const QByteArray &sha256);
     void lanzarErrorPendiente();
     void detenerHilo();
@@ -48,10 +59,12 @@ private:
     FicheroPorLineas fichero_;
     Sha256 sha256_;
     std::mutex mutex_;
-    std::condition_variable hayElementos_;
+    std::condition_variable hayLote_;
     std::condition_variable hayHueco_;
-    std::deque<Elemento> cola_;
-    qint64 bytesEnCola_ = 0;
+    // The run fills llenando_; the thread swaps it for vaciando_, empty, and works on that one
+    // outside the lock, so the two never wait for each other but to hand a lote over.
+    Lote llenando_;
+    Lote vaciando_;
     bool fin_ = false;
     std::exception_ptr error_;
     std::thread hilo_;
