@@ -86,7 +86,7 @@ QString textoAyudaTarea()
         "                        nada: muestra lo que haría cada registro y un resumen con los\n"
         "                        nombres repetidos, los códigos sin carpeta asignada y las\n"
         "                        carpetas asignadas que no existen\n"
-        "                        ejemplo: tolvenir-tarea --simular | less\n"
+        "                        ejemplo: tolvenir-tarea --simular 2>&1 | less\n"
         "  --help                muestra esta ayuda\n"
         "  --version             muestra la versión\n"
         "\n"
