@@ -185,7 +185,8 @@ private slots:
                                                 "[Base datos]\r\nNombre ODBC=carpeta_sqlite\r\n"
                                                 "Nombre Base Datos=bd\r\n");
         t = comoNadie(sistema + "/tolvenir-tarea", {}, configuracion);
-        QCOMPARE(t.errores, QString());
+        // Nothing on standard error but the run's summary.
+        QVERIFY2(t.errores.startsWith("Resumen: 1 registros"), qPrintable(t.errores));
         QCOMPARE(t.estado, 0);
         QCOMPARE(t.lineas.value(0), "EXTRAÍDO - " + destino + "/a.pdf");
         QCOMPARE(leer(destino + "/a.pdf"), QByteArray("A"));
