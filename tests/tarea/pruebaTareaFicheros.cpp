@@ -211,20 +211,26 @@ private slots:
     // it was replacing stays whole. The manifest never holds half a row.
     void interrumpida_data()
     {
+        QTest::addColumn<QString>("dsn");
         QTest::addColumn<int>("senal");
         QTest::addColumn<int>("veces");
         QTest::addColumn<bool>("reemplazando");
         QTest::addColumn<int>("estado");  // -1: ended by the signal
-        QTest::newRow("SIGTERM, new") << int(SIGTERM) << 1 << false << 143;
-        QTest::newRow("SIGINT, new") << int(SIGINT) << 1 << false << 130;
-        QTest::newRow("SIGTERM, replacing") << int(SIGTERM) << 1 << true << 143;
-        QTest::newRow("SIGINT, replacing") << int(SIGINT) << 1 << true << 130;
-        QTest::newRow("SIGINT twice, new") << int(SIGINT) << 2 << false << -1;
-        QTest::newRow("SIGINT twice, replacing") << int(SIGINT) << 2 << true << -1;
-        QTest::newRow("SIGKILL, new") << int(SIGKILL) << 1 << false << -1;
+        const QString sqlite = "tarea_grande";
+        QTest::newRow("SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143;
+        QTest::newRow("SIGINT, new") << sqlite << int(SIGINT) << 1 << false << 130;
+        QTest::newRow("SIGTERM, replacing") << sqlite << int(SIGTERM) << 1 << true << 143;
+        QTest::newRow("SIGINT, replacing") << sqlite << int(SIGINT) << 1 << true << 130;
+        QTest::newRow("SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1;
+        QTest::newRow("SIGINT twice, replacing") << sqlite << int(SIGINT) << 2 << true << -1;
+        QTest::newRow("SIGKILL, new") << sqlite << int(SIGKILL) << 1 << false << -1;
+        QTest::newRow("PostgreSQL, SIGTERM, new") << "tarea_pg" << int(SIGTERM) << 1 << false << 143;
+        QTest::newRow("PostgreSQL, SIGINT, replacing") << "tarea_pg" << int(SIGINT) << 1 << true << 130;
+        QTest::newRow("PostgreSQL, SIGINT twice, new") << "tarea_pg" << int(SIGINT) << 2 << false << -1;
     }
     void interrumpida()
     {
+        QFETCH(QString, dsn);
         QFETCH(int, senal);
         QFETCH(int, veces);
         QFETCH(bool, reemplazando);
@@ -235,13 +241,31 @@ private slots:
                                       "CREATE TABLE tarea_docs (id INTEGER, nombre TEXT, doc BLOB);\n"
                                       "INSERT INTO tarea_docs VALUES (1, 'AB9.pdf', zeroblob(16777216)), "
                                       "(2, 'AB8.pdf', X'0102');\n");
-        const QString nombre = QString("interrumpida_%1_%2_%3").arg(senal).arg(veces).arg(reemplazando);
+        const bool postgres = dsn == QLatin1String("tarea_pg");
+        if (postgres) {
+            OMITIR_SIN_POSTGRES();
+            EntornoTarea::crearPostgres(
+                "DROP TABLE IF EXISTS tarea_grande;\n"
+                "CREATE TABLE tarea_grande (id integer, nombre text, doc bytea);\n"
+                "INSERT INTO tarea_grande VALUES (1, 'AB9.pdf', decode(repeat('00', 16777216), 'hex')), "
+                "(2, 'AB8.pdf', '\\x0102');\n");
+        }
+        const QString nombre = QString("interrumpida_%1_%2_%3_%4")
+                                   .arg(postgres ? "pg" : "sqlite")
+                                   .arg(senal)
+                                   .arg(veces)
+                                   .arg(reemplazando);
         const QString destino = e_.ruta(nombre + "_destino");
         const QString copias = e_.ruta(nombre + "_copias_ab");
         const QString documento = destino + "/AB/AB9.pdf";
         const QString manifiesto = e_.ruta(nombre + ".csv");
-        Perfil p{nombre, "tarea_grande", destino};
+        Perfil p{nombre, dsn, destino};
         p.reemplazar = reemplazando;
+        if (postgres) {
+            p.sql = "SELECT nombre, doc FROM tarea_grande ORDER BY id";
+            p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
+                          + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
+        }
         Lanzamiento l;
         l.argumentos = QStringList{"--carpeta", e_.perfil(p), "--manifiesto", manifiesto};
         // Held still, to be sure it is in the middle of the document when a signal comes.
