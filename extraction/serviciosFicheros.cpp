@@ -77,8 +77,8 @@ int abrirExistente(const QByteArray &destino)
     return ::open(destino.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-// Streams campo's value into fd, straight from the reader's chunks; returns the bytes written.
-qint64 volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscritos &trozos)
+// Streams campo's value into fd, straight from the reader's chunks.
+void volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscritos &trozos)
 {
     qint64 escritos = 0;
     const qint64 entregados = campo.leerDocumento([&](const char *datos, qint64 longitud) {
@@ -93,7 +93,6 @@ qint64 volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscri
                                   .arg(ruta)
                                   .arg(escritos)
                                   .arg(entregados));
-    return escritos;
 }
 
 } // namespace
@@ -191,15 +190,14 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         if (::ftruncate(existente.fd(), 0) != 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        const qint64 escritos = volcar(campo, existente.fd(), ruta, trozos);
+        volcar(campo, existente.fd(), ruta, trozos);
         anotarEscrito(existente.fd(), carpeta);
         if (!existente.cerrar())
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        bytesEscritos_ += escritos;
         return;
     }
 
-    const qint64 escritos = volcar(campo, temporal.fd(), ruta, trozos);
+    volcar(campo, temporal.fd(), ruta, trozos);
     anotarEscrito(temporal.fd(), carpeta);
     if (reemplazarFichero) {
         reemplazar(temporal, destino, ruta);
@@ -212,7 +210,6 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
     }
     if (temporal.fd() >= 0 && !temporal.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-    bytesEscritos_ += escritos;
 }
 
 // Puts the complete file temporal in the place of what stands at destino, as the old file

@@ -65,9 +65,6 @@ public:
     // system of the machine.
     void asegurarEnDisco() override;
 
-    // Bytes of the documents written so far.
-    qint64 bytesEscritos() const { return bytesEscritos_; }
-
 private:
     // Notes the file system of a file just written in carpeta, through its descriptor.
     void anotarEscrito(int fd, const QByteArray &carpeta);
@@ -75,7 +72,6 @@ private:
 
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
-    qint64 bytesEscritos_ = 0;
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)

@@ -5,6 +5,7 @@
 #include "consulta.h"
 #include "extraccionTodos.h"
 #include "ficheroPorLineas.h"
+#include "lineaSalida.h"
 #include "listaAsignacion.h"
 #include "manifiestoTarea.h"
 #include "paradaTarea.h"
@@ -63,13 +64,6 @@ SolicitudLogin sinDialogoLogin(const QString &contrasena)
     return [contrasena](const QString &, const QString &usuarioFuente) {
         return std::optional<DatosLogin>(DatosLogin{usuarioFuente, contrasena});
     };
-}
-
-void escribirLinea(std::FILE *destino, const QString &texto)
-{
-    const QByteArray bytes = texto.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), destino);
-    std::fflush(destino);
 }
 
 // Follows the run for its summary and its manifest, and ends it between two records once

@@ -2,6 +2,7 @@
 
 #include "columnasManifiesto.h"
 #include "csv.h"
+#include "lineaSalida.h"
 #include "nombreDocumento.h"
 #include "sha256.h"
 
@@ -32,13 +33,6 @@ struct Comprobacion {
     Estado estado;
     QString detalle;
 };
-
-void escribirLinea(std::FILE *destino, const QString &texto)
-{
-    const QByteArray bytes = texto.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), destino);
-    std::fflush(destino);
-}
 
 QString textoError(int numeroError)
 {

@@ -213,15 +213,6 @@ private slots:
         QCOMPARE(QFileInfo(c_ + "/copia").lastModified().toUTC(), fecha);
     }
 
-    void bytesEscritos()
-    {
-        ServiciosFicherosSistema s;
-        s.escribirDocumento(CampoDePrueba("12345"), c_ + "/a", false, {});
-        s.escribirDocumento(CampoDePrueba(QByteArray(70000, 'x')), c_ + "/b", false, {});
-        s.asegurarEnDisco();
-        QCOMPARE(s.bytesEscritos(), qint64(70005));
-    }
-
     // The program's own files are never a document's target nor a copy's, however the folder
     // is written; the same names elsewhere are ordinary documents.
     void ficherosPropios_data()
