@@ -69,14 +69,15 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
 
 bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
+    const ErrorExtraccion fallo(QStringLiteral("Cannot copy file %1 to %2").arg(origen, destino));
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || nombreDe(destino).isEmpty())
-        return false;
+        throw fallo;
     // Nothing may stand at destino, not even a dangling link.
     if (ficheros_.contains(destino) || haraCarpeta(destino)
         || QFileInfo(destino).isSymLink() || QFileInfo::exists(destino))
         return false;
     if (!existeFichero(origen) || !puedeCrearEn(carpetaDe(destino)))
-        return false;
+        throw fallo;
     ficheros_.insert(destino);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "columnasManifiesto.h"
 #include "csv.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <chrono>
@@ -62,8 +63,9 @@ bool ManifiestoTarea::Lote::lleno() const
     return datos.size() >= bytesPorLote || filas.size() >= filasPorLote;
 }
 
-ManifiestoTarea::ManifiestoTarea(const QString &ruta)
-    : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"))
+ManifiestoTarea::ManifiestoTarea(const QString &ruta, const FicherosPropios &propios)
+    : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"), propios),
+      carpetaActual_(QDir::currentPath())
 {
     QStringList cabecera;
     for (const QLatin1String nombre : manifiesto::nombresColumnas)
@@ -174,13 +176,20 @@ void ManifiestoTarea::escribirFila(const RegistroProcesado &registro, const QByt
     if (error_)
         return;
     const bool escrito = seEscribio(registro.resultado);
+    const auto absoluta = [this](const QString &ruta) {
+        return ruta.isEmpty() || ruta.startsWith(QLatin1Char('/'))
+                   ? ruta
+                   : carpetaActual_ + (carpetaActual_.endsWith(QLatin1Char('/')) ? QString()
+                                                                                  : QStringLiteral("/"))
+                         + ruta;
+    };
     const QStringList campos = {QString::number(registro.numero),
                                 registro.nombre,
-                                registro.destino,
+                                absoluta(registro.destino),
                                 textoResultado(registro.resultado),
                                 escrito ? QString::number(registro.bytes) : QString(),
                                 escrito ? QString::fromLatin1(sha256) : QString(),
-                                registro.rutaCopia,
+                                absoluta(registro.rutaCopia),
                                 textoCopia(registro.copia)};
     fichero_.anadir(filaCsv(campos));
 }

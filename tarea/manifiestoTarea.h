@@ -19,8 +19,10 @@
 // switch a piece and cost the run more CPU time on a busy machine.
 class ManifiestoTarea {
 public:
-    // Opens the file, replacing one that stands there, and writes the header row.
-    explicit ManifiestoTarea(const QString &ruta);
+    // Opens the file, replacing one that stands there once its lock is held, and writes the
+    // header row; throws as FicheroPorLineas. Relative paths of the run are written absolute,
+    // from the current folder, so the manifest can be checked from anywhere.
+    ManifiestoTarea(const QString &ruta, const FicherosPropios &propios);
     // Every row still waiting is written first.
     ~ManifiestoTarea();
     ManifiestoTarea(const ManifiestoTarea &) = delete;
@@ -33,6 +35,8 @@ public:
     void registro(const RegistroProcesado &registro);
     // Waits for every row and makes the file reach the disk; throws as registro.
     void terminar();
+    // The open file, to be known as one of the run's own.
+    int fd() const { return fichero_.fd(); }
 
 private:
     // Pieces and rows handed over together: the bytes of the pieces, and each row with the
@@ -57,6 +61,7 @@ private:
     void detenerHilo();
 
     FicheroPorLineas fichero_;
+    QString carpetaActual_;
     Sha256 sha256_;
     std::mutex mutex_;
     std::condition_variable hayLote_;
