@@ -122,7 +122,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         }
         std::unique_ptr<ManifiestoTarea> manifiesto;
         if (!argumentos.manifiesto.isEmpty()) {
-            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto, propios);
+            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto, propios,
+                                                           [] { return senalParada() != 0; });
             propios.anadir(manifiesto->fd(), argumentos.manifiesto);
         }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr size_t filasPorLote = 256;
 // A lote that fills slowly is taken after this long, so that its rows reach the file soon
 // after their records.
 constexpr std::chrono::milliseconds esperaMaxima(100);
+constexpr std::chrono::milliseconds miradaUrgente(5);
 
 QString textoResultado(RegistroProcesado::Resultado resultado)
 {
@@ -63,9 +65,11 @@ bool ManifiestoTarea::Lote::lleno() const
     return datos.size() >= bytesPorLote || filas.size() >= filasPorLote;
 }
 
-ManifiestoTarea::ManifiestoTarea(const QString &ruta, const FicherosPropios &propios)
+ManifiestoTarea::ManifiestoTarea(const QString &ruta, const FicherosPropios &propios,
+                                 std::function<bool()> urgente)
     : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"), propios),
-      carpetaActual_(QDir::currentPath())
+      carpetaActual_(QDir::currentPath()),
+      urgente_(std::move(urgente))
 {
     QStringList cabecera;
     for (const QLatin1String nombre : manifiesto::nombresColumnas)
@@ -139,7 +143,14 @@ void ManifiestoTarea::trabajar()
         {
             std::unique_lock<std::mutex> cerrojo(mutex_);
             hayLote_.wait(cerrojo, [this] { return !llenando_.vacio() || fin_; });
-            hayLote_.wait_for(cerrojo, esperaMaxima, [this] { return llenando_.lleno() || fin_; });
+            // Looked at every few milliseconds: a stop asked by a signal wakes no one.
+            const auto hasta = std::chrono::steady_clock::now() + esperaMaxima;
+            while (!llenando_.lleno() && !fin_ && !(urgente_ && urgente_())) {
+                const auto ahora = std::chrono::steady_clock::now();
+                if (ahora >= hasta)
+                    break;
+                hayLote_.wait_until(cerrojo, std::min(hasta, ahora + miradaUrgente));
+            }
             if (llenando_.vacio())
                 return;
             std::swap(llenando_, vaciando_);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +23,10 @@ public:
     // Opens the file, replacing one that stands there once its lock is held, and writes the
     // header row; throws as FicheroPorLineas. Relative paths of the run are written absolute,
     // from the current folder, so the manifest can be checked from anywhere.
-    ManifiestoTarea(const QString &ruta, const FicherosPropios &propios);
+    // Once urgente answers true (a stop was asked), rows are handed to the file at once
+    // instead of in lotes, so that a second Ctrl+C or a kill soon after finds them written.
+    ManifiestoTarea(const QString &ruta, const FicherosPropios &propios,
+                    std::function<bool()> urgente = {});
     // Every row still waiting is written first.
     ~ManifiestoTarea();
     ManifiestoTarea(const ManifiestoTarea &) = delete;
@@ -62,6 +66,7 @@ private:
 
     FicheroPorLineas fichero_;
     QString carpetaActual_;
+    std::function<bool()> urgente_;
     Sha256 sha256_;
     std::mutex mutex_;
     std::condition_variable hayLote_;

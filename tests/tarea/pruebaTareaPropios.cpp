@@ -38,11 +38,19 @@ struct Tuberia {
             ::close(fd[1]);
         fd[1] = -1;
     }
-    // For Lanzamiento::enElHijo: the write end becomes standard output.
+    // For Lanzamiento::enElHijo: the write end becomes standard output, as a shell's pipeline
+    // makes it (SIGPIPE as the system has it, not ignored as this test's process has it).
     std::function<void()> comoSalida() const
     {
         const int escritura = fd[1];
-        return [escritura] { ::dup2(escritura, 1); };
+        return [escritura] {
+            ::dup2(escritura, 1);
+            ::signal(SIGPIPE, SIG_DFL);
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+        };
     }
     // Waits until the pipe is full: the run is held at its next line.
     void esperarLlena(QProcess &p) const
