@@ -233,6 +233,24 @@ private slots:
         QCOMPARE(entradas(destino), QStringList());
     }
 
+    // The manifest may not be the run's own log either, whatever name reaches it.
+    void manifiestoYLogElMismo()
+    {
+        const QString destino = e_.ruta("mismo_destino");
+        QDir().mkpath(destino);
+        const QString carpeta = e_.perfil(perfilMuchos("mismo", destino));
+        const QString log = e_.ruta("mismo.log");
+        escribir(log, "earlier line\r\n");
+        QVERIFY(QFile::link(log, e_.ruta("mismo.csv")));
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", carpeta, "--log", log, "--manifiesto", e_.ruta("mismo.csv")};
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.estado, 2);
+        QVERIFY2(r.errores.contains("es el fichero " + log), qPrintable(r.errores));
+        QCOMPARE(leer(log), QByteArray("earlier line\r\n"));
+        QCOMPARE(entradas(destino), QStringList());
+    }
+
     // On a drive that ignores letter case, TOLVENIR.INI is the settings file and SQL.TXT the
     // query: a record by that name fails, and neither names the manifest.
     void unidadSinMayusculas_data()
