@@ -2,6 +2,8 @@
 
 #include "DialogosQt.h"
 #include "ajustes.h"
+#include "rutasPrograma.h"
+#include "serviciosFicheros.h"
 #include "textoConsulta.h"
 #include "textoConsultaVentana.h"
 
@@ -15,11 +17,16 @@
 #include <QTabWidget>
 #include <exception>
 
-TformMenuPrincipal::TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos, QWidget *parent)
-    : QMainWindow(parent), dialogosVentana(std::move(dialogos))
+TformMenuPrincipal::TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos,
+                                       std::shared_ptr<ServiciosFicheros> ficheros, QWidget *parent)
+    : QMainWindow(parent), dialogosVentana(std::move(dialogos)), serviciosFicheros(std::move(ficheros))
 {
     if (!dialogosVentana)
         dialogosVentana = std::make_shared<DialogosQt>(this);
+    // The program's own files as they are when the window opens, known by identity.
+    if (!serviciosFicheros)
+        serviciosFicheros =
+            std::make_shared<ServiciosFicherosSistema>(FicherosPropios(rutasFicherosPropios()));
     setObjectName(QStringLiteral("formMenuPrincipal"));
     construirControles();
     FormCreate();
@@ -100,7 +107,7 @@ void TformMenuPrincipal::FormClose()
     guardarAjustesDeControles();
 }
 
-void TformMenuPrincipal::guardarAjustesDeControles()
+Ajustes TformMenuPrincipal::ajustesDeControles() const
 {
     Ajustes a;
     a.campoLob = txtNombreCampoCLOB->text();
@@ -116,8 +123,13 @@ void TformMenuPrincipal::guardarAjustesDeControles()
     a.odbc = txtODBC->text();
     a.nombreBd = txtBD->text();
     a.blobSize = txtBlobSize->text();
+    return a;
+}
+
+void TformMenuPrincipal::guardarAjustesDeControles()
+{
     bool avisado = false;
-    guardarAjustes(a, [this, &avisado](const QString &aviso) {
+    guardarAjustes(ajustesDeControles(), [this, &avisado](const QString &aviso) {
         if (!avisado)
             mostrarError(aviso);
         avisado = true;

@@ -21,6 +21,7 @@ class QTabWidget;
 class QTableView;
 class QFrame;
 class ServiciosFicheros;
+struct Ajustes;
 class ModeloAsignacion;
 class TablaAsignacion;
 
@@ -37,8 +38,11 @@ struct EstadoDialogoFichero {
 class TformMenuPrincipal : public QMainWindow {
     Q_OBJECT
 public:
-    // Without dialogos the window uses the real message boxes and dialogs (DialogosQt).
-    explicit TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos = {}, QWidget *parent = nullptr);
+    // Without dialogos the window uses the real message boxes and dialogs (DialogosQt); without
+    // ficheros, the system's file services, kept off the program's own files.
+    explicit TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos = {},
+                                std::shared_ptr<ServiciosFicheros> ficheros = {},
+                                QWidget *parent = nullptr);
     ~TformMenuPrincipal() override;
 
     // Reactions, in the order the window has always declared them.
@@ -72,8 +76,6 @@ public:
     // The connection "bd" and the query "tcConsulta" whose result the grid shows.
     BaseDatos bd;
     Consulta tcConsulta;
-    // The file services of the extraction; null means the system's. Tests aim them elsewhere.
-    std::shared_ptr<ServiciosFicheros> serviciosFicheros;
     // True while a batch run works: the window takes no input and refuses to close.
     bool extrayendo = false;
 
@@ -180,6 +182,10 @@ private:
     // Creation step 2 and close step 3: the thirteen settings to and from the controls.
     void cargarAjustesEnControles();
     void guardarAjustesDeControles();
+    // The settings as the controls hold them now: what the close saves and an extraction runs on.
+    Ajustes ajustesDeControles() const;
 
     std::shared_ptr<Dialogos> dialogosVentana;
+    // The file services of the extraction.
+    std::shared_ptr<ServiciosFicheros> serviciosFicheros;
 };

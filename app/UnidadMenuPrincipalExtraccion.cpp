@@ -1,6 +1,7 @@
 // Reactions of the extraction and its log.
 #include "UnidadMenuPrincipal.h"
 
+#include "ajustes.h"
 #include "extraccionActual.h"
 #include "extraccionTodos.h"
 #include "registroExtraccion.h"
@@ -12,29 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace {
-
-ServiciosFicheros &serviciosDe(const TformMenuPrincipal &ventana)
-{
-    static ServiciosFicherosSistema sistema;
-    return ventana.serviciosFicheros ? *ventana.serviciosFicheros : sistema;
-}
-
-OpcionesExtraccion opcionesActual(const TformMenuPrincipal &v)
-{
-    OpcionesExtraccion o;
-    o.nombreCampoDocumento = v.txtNombreCampoCLOB->text();
-    o.nombreCampoNombre = v.txtNombreCampoDocumento->text();
-    o.ruta = v.txtRuta->text();
-    return o;
-}
-
-} // namespace
-
 void TformMenuPrincipal::bExtraerActualClick()
 {
-    const OpcionesExtraccion o = opcionesActual(*this);
-    const ResultadoExtraccionActual r = extraerDocumentoActual(tcConsulta, o, serviciosDe(*this));
+    const OpcionesExtraccion o = opcionesDeAjustes(ajustesDeControles());
+    const ResultadoExtraccionActual r = extraerDocumentoActual(tcConsulta, o, *serviciosFicheros);
     if (r.aviso != AvisoExtraccion::ninguno) {
         dialogos().mensaje(TipoMensaje::Warning, textoAvisoActual(r.aviso, o.nombreCampoDocumento));
         return;
@@ -44,7 +26,8 @@ void TformMenuPrincipal::bExtraerActualClick()
 
 void TformMenuPrincipal::bExtraerTodosClick()
 {
-    OpcionesExtraccion o = opcionesActual(*this);
+    // The boxes cannot change while the question is open: they are read once, here.
+    const OpcionesExtraccion o = opcionesDeAjustes(ajustesDeControles());
     const AvisoExtraccion aviso = comprobarExtraccionTodos(tcConsulta, o);
     if (aviso != AvisoExtraccion::ninguno) {
         dialogos().mensaje(aviso == AvisoExtraccion::sinDatos ? TipoMensaje::Information
@@ -55,19 +38,13 @@ void TformMenuPrincipal::bExtraerTodosClick()
     if (!dialogos().pregunta(textoConfirmarExtraerTodos()))
         return;
 
-    o.reemplazar = opReemplazar->isChecked();
-    o.separar = opSepararDocumentos->isChecked();
-    if (o.separar) {
-        o.posInicio = txtDiscriminarPosInicio->text();
-        o.nCaracteres = txtDiscriminarnCaracteres->text();
-    }
     // The cursor and the window are back to normal before an error that ended the run is
     // shown.
     VentanaOcupada ocupada(*this, extrayendo);
     extraerTodos(
         tcConsulta, o,
         [this](const QString &codigo) { return obtenerCarpetaDestinoAsignada(codigo); },
-        serviciosDe(*this), [this](const QString &linea) { anadirLineaLog(*txtLog, linea); },
+        *serviciosFicheros, [this](const QString &linea) { anadirLineaLog(*txtLog, linea); },
         [&ocupada] { ocupada.entreRegistros(); });
 }
 

@@ -132,7 +132,13 @@ void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
     if (hayAsignada && ficheros.existeCarpeta(asignada)) {
         registro.rutaCopia = asignada + registro.nombre;
         ficheros.comprobarNoEsFicheroPropio(registro.rutaCopia);
-        if (ficheros.copiarSinReemplazar(destino, registro.rutaCopia)) {
+        bool copiada = false;
+        try {
+            copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
+        } catch (const ErrorExtraccion &error) {
+            registro.errorCopia = QString::fromUtf8(error.what());
+        }
+        if (copiada) {
             registro.copia = RegistroProcesado::Copia::copiada;
             anotarLinea(QStringLiteral("EL FICHERO - ") + destino
                         + QStringLiteral(" HA SIDO COPIADO CORRRECTAMENTE A ") + registro.rutaCopia);

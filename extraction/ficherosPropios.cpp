@@ -1,41 +1,144 @@
 #include "ficherosPropios.h"
 
 #include "errorExtraccion.h"
-#include "rutasPrograma.h"
 
 #include <QFile>
+#include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
 
-bool mismaCarpeta(const QByteArray &a, const QByteArray &b)
+// The folder part of a native path and its last component.
+void partir(const QByteArray &ruta, QByteArray &carpeta, QByteArray &nombre)
 {
-    struct stat da, db;
-    return ::stat(a.constData(), &da) == 0 && ::stat(b.constData(), &db) == 0
-           && da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+    const qsizetype barra = ruta.lastIndexOf('/');
+    carpeta = barra < 0 ? QByteArrayLiteral(".") : barra == 0 ? QByteArrayLiteral("/") : ruta.left(barra);
+    nombre = ruta.mid(barra + 1);
+}
+
+// The folder with its links, "." and ".." resolved; as given when it cannot be resolved.
+QByteArray carpetaResuelta(const QByteArray &carpeta)
+{
+    char *resuelta = ::realpath(carpeta.constData(), nullptr);
+    if (!resuelta)
+        return carpeta;
+    QByteArray resultado(resuelta);
+    std::free(resuelta);
+    return resultado;
+}
+
+bool igualesSinMayusculas(const QByteArray &a, const QByteArray &b)
+{
+    return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the folder lists an entry of exactly that name.
+bool listaNombre(const QByteArray &carpeta, const QByteArray &nombre)
+{
+    DIR *dir = ::opendir(carpeta.constData());
+    if (!dir)
+        return true;
+    bool hallado = false;
+    while (const dirent *entrada = ::readdir(dir))
+        if (nombre == entrada->d_name) {
+            hallado = true;
+            break;
+        }
+    ::closedir(dir);
+    return hallado;
 }
 
 } // namespace
 
-void comprobarNoEsFicheroPropio(const QByteArray &carpeta, const QByteArray &nombre,
-                                const QString &ruta)
+FicherosPropios::FicherosPropios(const QStringList &rutas)
 {
-    // The names first: they cost no look-up, and almost no document bears one of them.
-    if (!nombresFicherosPropios().contains(QFile::decodeName(nombre)))
-        return;
-    for (const QString &propio : rutasFicherosPropios()) {
-        const QByteArray bytes = QFile::encodeName(propio);
-        const qsizetype barra = bytes.lastIndexOf('/');
-        if (bytes.mid(barra + 1) != nombre)
-            continue;
-        const QByteArray suCarpeta = barra < 0    ? QByteArrayLiteral(".")
-                                     : barra == 0 ? QByteArrayLiteral("/")
-                                                  : bytes.left(barra);
-        if (mismaCarpeta(carpeta, suCarpeta))
-            throw ErrorExtraccion(QStringLiteral("Cannot create file %1: it is a file of Tolvenir "
-                                                 "itself (its settings, query, folder assignment "
-                                                 "list or program), which an extraction never "
-                                                 "writes")
-                                      .arg(ruta));
+    for (const QString &ruta : rutas)
+        anadir(ruta);
+}
+
+void FicherosPropios::anadir(const QString &ruta)
+{
+    Propio propio;
+    propio.ruta = ruta;
+    const QByteArray nativa = QFile::encodeName(ruta);
+    struct stat datos;
+    if (::stat(nativa.constData(), &datos) == 0) {
+        propio.conIdentidad = true;
+        propio.identidad = {datos.st_dev, datos.st_ino};
     }
+    QByteArray carpeta;
+    partir(nativa, carpeta, propio.nombre);
+    propio.carpeta = carpetaResuelta(carpeta);
+    propios_.append(propio);
+}
+
+void FicherosPropios::anadir(int fd, const QString &ruta)
+{
+    struct stat datos;
+    if (::fstat(fd, &datos) != 0)
+        return;
+    Propio propio;
+    propio.ruta = ruta;
+    propio.conIdentidad = true;
+    propio.identidad = {datos.st_dev, datos.st_ino};
+    QByteArray carpeta;
+    partir(QFile::encodeName(ruta), carpeta, propio.nombre);
+    propio.carpeta = carpetaResuelta(carpeta);
+    propios_.append(propio);
+}
+
+QString FicherosPropios::ficheroDe(int fd) const
+{
+    struct stat datos;
+    if (::fstat(fd, &datos) != 0)
+        return {};
+    for (const Propio &propio : propios_)
+        if (propio.conIdentidad && propio.identidad.dispositivo == datos.st_dev
+            && propio.identidad.nodo == datos.st_ino)
+            return propio.ruta;
+    return {};
+}
+
+QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
+{
+    if (propios_.isEmpty())
+        return {};
+    struct stat datos;
+    // What stands there, a link followed: writing through it would reach its target.
+    const bool existe = ::stat(ruta.constData(), &datos) == 0;
+    if (existe) {
+        for (const Propio &propio : propios_)
+            if (propio.conIdentidad && propio.identidad.dispositivo == datos.st_dev
+                && propio.identidad.nodo == datos.st_ino)
+                return propio.ruta;
+    }
+    // By name, for what identity cannot tell: a file of ours that does not exist yet, and a
+    // drive through FUSE (exFAT) that gives every spelling of a name an inode of its own.
+    QByteArray carpeta, nombre;
+    partir(ruta, carpeta, nombre);
+    QByteArray resuelta;
+    for (const Propio &propio : propios_) {
+        if (!igualesSinMayusculas(propio.nombre, nombre))
+            continue;
+        if (resuelta.isEmpty())
+            resuelta = carpetaResuelta(carpeta);
+        if (propio.nombre == nombre && propio.carpeta == resuelta)
+            return propio.ruta;
+        // Another letter case reaches the file only where the folder ignores case: the name
+        // is found, but the folder lists no entry of exactly that spelling.
+        if (existe && igualesSinMayusculas(propio.carpeta, resuelta) && !listaNombre(carpeta, nombre))
+            return propio.ruta;
+    }
+    return {};
+}
+
+void FicherosPropios::comprobar(const QString &ruta) const
+{
+    if (ficheroAlcanzado(QFile::encodeName(ruta)).isEmpty())
+        return;
+    throw ErrorExtraccion(QStringLiteral("Cannot create file %1: it is a file of Tolvenir itself "
+                                         "(its settings, query, folder assignment list, program, "
+                                         "manifest or log), which an extraction never writes")
+                              .arg(ruta));
 }

@@ -1,11 +1,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <sys/types.h>
 
-// Throws ErrorExtraccion when the file named nombre in the folder carpeta (native paths) is one
-// of the program's own files: its settings file, sql.txt, asignacion.txt or an executable of
-// the program. The folder is compared as the file system sees it, so another spelling of the
-// same folder is caught as well. ruta names the file in the message.
-void comprobarNoEsFicheroPropio(const QByteArray &carpeta, const QByteArray &nombre,
-                                const QString &ruta);
+// The program's own files, which an extraction never writes nor copies onto: its settings
+// file, sql.txt, asignacion.txt, its executables, and a run's manifest and log. A file that
+// exists is known by its device and inode, so no other spelling or link reaches it; besides,
+// by its resolved folder and its name, for one that does not exist yet and for a drive that
+// ignores letter case (exFAT through FUSE gives each spelling an inode of its own).
+class FicherosPropios {
+public:
+    FicherosPropios() = default;
+    explicit FicherosPropios(const QStringList &rutas);
+
+    void anadir(const QString &ruta);
+    // A file the caller holds open (the manifest, the log): known by the descriptor's identity.
+    void anadir(int fd, const QString &ruta);
+
+    // The own file that ruta (a native path) reaches, or an empty string when it reaches none.
+    QString ficheroAlcanzado(const QByteArray &ruta) const;
+    // The own file that the open file fd is, or an empty string.
+    QString ficheroDe(int fd) const;
+    // Throws ErrorExtraccion naming ruta when it reaches one of them.
+    void comprobar(const QString &ruta) const;
+
+private:
+    struct Identidad {
+        dev_t dispositivo;
+        ino_t nodo;
+    };
+    struct Propio {
+        QString ruta;
+        bool conIdentidad = false;
+        Identidad identidad{};
+        QByteArray carpeta;  // resolved
+        QByteArray nombre;
+    };
+
+    QList<Propio> propios_;
+};

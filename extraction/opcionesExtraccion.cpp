@@ -1,5 +1,7 @@
 #include "opcionesExtraccion.h"
 
+#include "ajustes.h"
+
 namespace {
 
 QString textoNoEsLob(const QString &nombreCampoDocumento)
@@ -9,6 +11,21 @@ QString textoNoEsLob(const QString &nombreCampoDocumento)
 }
 
 } // namespace
+
+OpcionesExtraccion opcionesDeAjustes(const Ajustes &ajustes)
+{
+    OpcionesExtraccion opciones;
+    opciones.nombreCampoDocumento = ajustes.campoLob;
+    opciones.nombreCampoNombre = ajustes.campoNombreDocumento;
+    opciones.ruta = ajustes.rutaDestino;
+    opciones.reemplazar = ajustes.reemplazar;
+    opciones.separar = ajustes.separar;
+    if (opciones.separar) {
+        opciones.posInicio = ajustes.posInicio;
+        opciones.nCaracteres = ajustes.nCaracteres;
+    }
+    return opciones;
+}
 
 QString textoAvisoActual(AvisoExtraccion aviso, const QString &nombreCampoDocumento)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct Ajustes;
+
 // What the extraction reads from the window's boxes, read when the button is pressed.
 struct OpcionesExtraccion {
     QString nombreCampoDocumento;  // txtNombreCampoCLOB: the document column
@@ -12,6 +14,10 @@ struct OpcionesExtraccion {
     QString posInicio;             // txtDiscriminarPosInicio, read only with separar
     QString nCaracteres;           // txtDiscriminarnCaracteres, read only with separar
 };
+
+// The run options of the settings, for the window (its boxes) and for tolvenir-tarea (the
+// settings file) alike; the slice's two numbers are taken only when the run separates.
+OpcionesExtraccion opcionesDeAjustes(const Ajustes &ajustes);
 
 // The message box an extraction asks the window to show instead of extracting.
 enum class AvisoExtraccion {

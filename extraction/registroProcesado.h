@@ -20,6 +20,7 @@ struct RegistroProcesado {
     QString carpetaAsignada;   // what the table gives for it, when separado
     Copia copia = Copia::noIntentada;
     QString rutaCopia;         // for copiada and fallida
+    QString errorCopia;        // why a fallida copy could not be made; empty when a file stood there
     QString error;             // for fallido
 };
 

@@ -4,7 +4,6 @@
 #include "copiaDatos.h"
 #include "errorExtraccion.h"
 #include "ficheroTemporal.h"
-#include "ficherosPropios.h"
 #include "nombreDocumento.h"
 
 #include <QFile>
@@ -131,29 +130,33 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
 
 void ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
-    if (!rutaRepresentable(ruta))
-        return;
-    QByteArray carpeta, nombre;
-    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
-    ::comprobarNoEsFicheroPropio(carpeta, nombre, ruta);
+    if (rutaRepresentable(ruta))
+        propios_.comprobar(ruta);
 }
 
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
+    const auto fallo = [&](int numeroError) {
+        return ErrorExtraccion(QStringLiteral("Cannot copy file %1 to %2: %3")
+                                   .arg(origen, destino,
+                                        QString::fromLocal8Bit(std::strerror(numeroError))));
+    };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
-        return false;
+        throw fallo(EINVAL);
     const QByteArray rutaDestino = QFile::encodeName(destino);
     QByteArray carpeta, nombre;
     partirRuta(rutaDestino, carpeta, nombre);
     if (nombre.isEmpty())
-        return false;
+        throw fallo(EISDIR);
     struct stat datos;
     if (::lstat(rutaDestino.constData(), &datos) == 0)
         return false;
 
     const Descriptor entrada(::open(QFile::encodeName(origen).constData(), O_RDONLY | O_CLOEXEC));
-    if (entrada.fd() < 0 || ::fstat(entrada.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
-        return false;
+    if (entrada.fd() < 0 || ::fstat(entrada.fd(), &datos) != 0)
+        throw fallo(errno);
+    if (!S_ISREG(datos.st_mode))
+        throw fallo(EINVAL);
     // As a file copy of the system makes it: the source's mode (before any byte goes in) and
     // modification time, so that a document only its owner may read does not become readable
     // by all.
@@ -161,9 +164,17 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
     if (!temporal.abrir(carpeta) || ::fchmod(temporal.fd(), datos.st_mode & 0777) != 0
         || !copiarDatos(entrada.fd(), temporal.fd()) || ::futimens(temporal.fd(), tiempos) != 0)
-        return false;
+        throw fallo(errno);
     anotarEscrito(temporal.fd(), carpeta);
-    return temporal.colocarSinReemplazar(rutaDestino) && temporal.cerrar();
+    if (!temporal.colocarSinReemplazar(rutaDestino)) {
+        // Another run put a file there after it was looked for: as if it had been there.
+        if (errno == EEXIST)
+            return false;
+        throw fallo(errno);
+    }
+    if (!temporal.cerrar())
+        throw fallo(errno);
+    return true;
 }
 
 void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QString &ruta,

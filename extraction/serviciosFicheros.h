@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ficherosPropios.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <map>
 #include <sys/types.h>
+#include <utility>
 
 class Campo;
 
@@ -26,12 +29,13 @@ public:
     // is not reported: it shows when the folder is used.
     virtual void crearCarpeta(const QString &ruta) = 0;
     // Copies the file origen to destino as a file copy of the system would, keeping its mode
-    // and modification time, never replacing: false when something stands at destino or the
-    // copy cannot be made. A failed copy leaves nothing at destino.
+    // and modification time, never replacing: false when something stands at destino. Throws
+    // ErrorExtraccion with the reason when the copy cannot be made; a failed copy leaves
+    // nothing at destino.
     virtual bool copiarSinReemplazar(const QString &origen, const QString &destino) = 0;
-    // Throws ErrorExtraccion when ruta is one of the program's own files (its settings file,
-    // sql.txt, asignacion.txt or an executable of the program): an extraction never writes
-    // them nor copies onto them. Services that hold no such files check nothing.
+    // Throws ErrorExtraccion when ruta reaches one of the program's own files (FicherosPropios):
+    // an extraction never writes them nor copies onto them. Services that hold no such files
+    // check nothing.
     virtual void comprobarNoEsFicheroPropio(const QString &ruta) const { Q_UNUSED(ruta); }
     // Writes the current record's value of campo to ruta. The value goes into a file beside
     // ruta that takes its place only once complete, so a failure leaves nothing behind and
@@ -50,6 +54,8 @@ public:
 class ServiciosFicherosSistema : public ServiciosFicheros {
 public:
     ServiciosFicherosSistema() = default;
+    // propios: the files that no document and no copy may reach.
+    explicit ServiciosFicherosSistema(FicherosPropios propios) : propios_(std::move(propios)) {}
     ~ServiciosFicherosSistema() override = default;
     ServiciosFicherosSistema(const ServiciosFicherosSistema &) = delete;
     ServiciosFicherosSistema &operator=(const ServiciosFicherosSistema &) = delete;
@@ -70,6 +76,7 @@ private:
     void anotarEscrito(int fd, const QByteArray &carpeta);
     void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta);
 
+    FicherosPropios propios_;
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -69,14 +71,25 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
 
 bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
-    if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || nombreDe(destino).isEmpty())
-        return false;
+    // The reasons the real copy would give.
+    const auto fallo = [&](int numeroError) {
+        return ErrorExtraccion(QStringLiteral("Cannot copy file %1 to %2: %3")
+                                   .arg(origen, destino,
+                                        QString::fromLocal8Bit(std::strerror(numeroError))));
+    };
+    if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
+        throw fallo(EINVAL);
+    if (nombreDe(destino).isEmpty())
+        throw fallo(EISDIR);
     // Nothing may stand at destino, not even a dangling link.
     if (ficheros_.contains(destino) || haraCarpeta(destino)
         || QFileInfo(destino).isSymLink() || QFileInfo::exists(destino))
         return false;
-    if (!existeFichero(origen) || !puedeCrearEn(carpetaDe(destino)))
-        return false;
+    if (!existeFichero(origen))
+        throw fallo(existeCarpeta(origen) ? EINVAL : ENOENT);
+    const QString carpeta = carpetaDe(destino);
+    if (!puedeCrearEn(carpeta))
+        throw fallo(existeCarpeta(carpeta) ? EACCES : ENOENT);
     ficheros_.insert(destino);
     return true;
 }

@@ -9,6 +9,9 @@
 // is written and no folder is created. A document is not even read.
 class ServiciosFicherosSimulados : public ServiciosFicheros {
 public:
+    ServiciosFicherosSimulados() = default;
+    // propios: the files that no document and no copy may reach.
+    explicit ServiciosFicherosSimulados(FicherosPropios propios) : sistema_(std::move(propios)) {}
     bool existeCarpeta(const QString &ruta) const override;
     bool existeFichero(const QString &ruta) const override;
     void crearCarpeta(const QString &ruta) override;

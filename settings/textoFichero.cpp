@@ -63,9 +63,12 @@ void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
     const auto error = [&] { return std::runtime_error(mensajeError.arg(ruta).toStdString()); };
 
     // Replacing through a rename would go round a read-only file; it must refuse as a direct
-    // write would.
+    // write would. A file that grants writing to nobody is read-only to root as well.
     const QFileInfo info(ruta);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    const QFileDevice::Permissions escritura =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists()
+        && (!info.isFile() || !info.isWritable() || !(info.permissions() & escritura)))
         throw error();
 
     QSaveFile fichero(ruta);

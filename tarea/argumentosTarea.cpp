@@ -17,7 +17,8 @@ std::optional<ArgumentosTarea> leerArgumentosTarea(const QStringList &argumentos
             simular = true;
         } else if (argumento == QLatin1String("--carpeta") || argumento == QLatin1String("--log")
                    || argumento == QLatin1String("--manifiesto")
-                   || argumento == QLatin1String("--verificar")) {
+                   || argumento == QLatin1String("--verificar")
+                   || argumento == QLatin1String("--destino")) {
             if (i + 1 >= argumentos.size() || argumentos.at(i + 1).isEmpty()) {
                 error = QStringLiteral("Falta el valor de %1.").arg(argumento);
                 return std::nullopt;
@@ -29,6 +30,8 @@ std::optional<ArgumentosTarea> leerArgumentosTarea(const QStringList &argumentos
                 resultado.ficheroLog = valor;
             else if (argumento == QLatin1String("--manifiesto"))
                 resultado.manifiesto = valor;
+            else if (argumento == QLatin1String("--destino"))
+                resultado.destino = valor;
             else
                 verificar = valor;
         } else {
@@ -39,6 +42,10 @@ std::optional<ArgumentosTarea> leerArgumentosTarea(const QStringList &argumentos
     if (ayuda || version) {
         resultado.accion = ayuda ? ArgumentosTarea::Accion::ayuda : ArgumentosTarea::Accion::version;
         return resultado;
+    }
+    if (!resultado.destino.isEmpty() && verificar.isEmpty()) {
+        error = QStringLiteral("--destino solo acompaña a --verificar.");
+        return std::nullopt;
     }
     if (!verificar.isEmpty()) {
         if (simular || !resultado.carpeta.isEmpty() || !resultado.ficheroLog.isEmpty()
@@ -64,7 +71,7 @@ QString textoAyudaTarea()
     return QStringLiteral(
         "Uso: tolvenir-tarea [--carpeta CARPETA] [--log FICHERO] [--manifiesto FICHERO]\n"
         "       tolvenir-tarea --simular [--carpeta CARPETA]\n"
-        "       tolvenir-tarea --verificar FICHERO\n"
+        "       tolvenir-tarea --verificar FICHERO [--destino CARPETA]\n"
         "\n"
         "Extrae todos los documentos de la consulta guardada, como \"Ext. Todos\" en tolvenir,\n"
         "sin ventana. Lee tolvenir.INI, sql.txt y asignacion.txt de su propia carpeta (o de\n"
@@ -82,6 +89,9 @@ QString textoAyudaTarea()
         "  --verificar FICHERO   comprueba que los ficheros que nombra el manifiesto FICHERO\n"
         "                        existen y tienen su suma SHA-256; no usa la base de datos\n"
         "                        ejemplo: tolvenir-tarea --verificar entrega-2026.csv\n"
+        "  --destino CARPETA     con --verificar: lista además los ficheros de CARPETA (y de sus\n"
+        "                        subcarpetas) que el manifiesto no nombra\n"
+        "                        ejemplo: tolvenir-tarea --verificar entrega-2026.csv --destino /srv/docs\n"
         "  --simular             ejecuta la consulta y calcula cada ruta sin escribir ni crear\n"
         "                        nada: muestra lo que haría cada registro y un resumen con los\n"
         "                        nombres repetidos, los códigos sin carpeta asignada y las\n"
@@ -102,6 +112,8 @@ QString textoAyudaTarea()
         "\n"
         "Estado de salida: 0 si se procesaron todos los registros (con --verificar: si todos los\n"
         "ficheros coinciden); 1 si falló una comprobación, la conexión, la consulta o un registro\n"
-        "(con --verificar: si falta o difiere algún fichero); 2 si los argumentos no son válidos;\n"
-        "130 o 143 si Ctrl+C o la señal TERM la detuvo.\n");
+        "o una copia (con --verificar: si falta o difiere algún fichero, o sobra alguno en la\n"
+        "carpeta de --destino); 2 si los argumentos no son válidos o el manifiesto o el log son\n"
+        "un fichero del programa o están en uso por otra ejecución; 130 o 143 si Ctrl+C o la\n"
+        "señal TERM la detuvo.\n");
 }

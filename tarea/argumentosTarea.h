@@ -11,6 +11,7 @@ struct ArgumentosTarea {
     QString carpeta;  // where tolvenir.INI, sql.txt and asignacion.txt lie; empty: our own
     QString ficheroLog;
     QString manifiesto;  // written by the run; or read, with Accion::verificar
+    QString destino;     // with Accion::verificar: files there the manifest does not name are listed
 };
 
 // Reads the arguments (without the program's name). On wrong usage returns nullopt and puts

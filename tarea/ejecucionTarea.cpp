@@ -44,19 +44,6 @@ ParametrosConexion parametrosDe(const Ajustes &ajustes)
     return {ajustes.usuario, ajustes.contrasena, ajustes.odbc, ajustes.nombreBd, ajustes.blobSize};
 }
 
-OpcionesExtraccion opcionesDe(const Ajustes &ajustes)
-{
-    OpcionesExtraccion opciones;
-    opciones.nombreCampoDocumento = ajustes.campoLob;
-    opciones.nombreCampoNombre = ajustes.campoNombreDocumento;
-    opciones.ruta = ajustes.rutaDestino;
-    opciones.reemplazar = ajustes.reemplazar;
-    opciones.separar = ajustes.separar;
-    opciones.posInicio = ajustes.posInicio;
-    opciones.nCaracteres = ajustes.nCaracteres;
-    return opciones;
-}
-
 // Without a window nobody can answer the login dialog: the data source's own user name and
 // password (its entry in odbc.ini) are used, with the password of the settings if there is one.
 SolicitudLogin sinDialogoLogin(const QString &contrasena)
@@ -70,8 +57,9 @@ SolicitudLogin sinDialogoLogin(const QString &contrasena)
 // Ctrl+C or TERM asked for that.
 class ObservadorTarea : public ObservadorExtraccion {
 public:
-    ObservadorTarea(ResumenTarea &resumen, ManifiestoTarea *manifiesto)
-        : resumen_(resumen), manifiesto_(manifiesto)
+    ObservadorTarea(ResumenTarea &resumen, ManifiestoTarea *manifiesto, ProgresoTarea &progreso,
+                    std::FILE *errores)
+        : resumen_(resumen), manifiesto_(manifiesto), progreso_(progreso), errores_(errores)
     {
     }
     void trozoDocumento(const char *datos, qint64 longitud) override
@@ -82,6 +70,11 @@ public:
     void registroProcesado(const RegistroProcesado &registro) override
     {
         resumen_.anotar(registro);
+        // The log line of a failed copy is the window's, without a reason: the reason goes here.
+        if (!registro.errorCopia.isEmpty()) {
+            progreso_.borrar();
+            escribirLinea(errores_, QStringLiteral("Error al copiar: ") + registro.errorCopia);
+        }
         if (manifiesto_)
             manifiesto_->registro(registro);
     }
@@ -90,6 +83,8 @@ public:
 private:
     ResumenTarea &resumen_;
     ManifiestoTarea *manifiesto_;
+    ProgresoTarea &progreso_;
+    std::FILE *errores_;
 };
 
 } // namespace
@@ -114,6 +109,24 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         if (!QFileInfo::exists(ini))
             throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
 
+        // The log and the manifest are this run's before anything is read or written: the
+        // lock of each is held before it is emptied, and neither may be a file of the program.
+        FicherosPropios propios(rutasFicherosPropios());
+        std::unique_ptr<FicheroPorLineas> ficheroLog;
+        if (!argumentos.ficheroLog.isEmpty()) {
+            ficheroLog = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog,
+                                                            FicheroPorLineas::Apertura::anadir,
+                                                            QStringLiteral("el fichero de log"),
+                                                            propios);
+            propios.anadir(ficheroLog->fd(), argumentos.ficheroLog);
+        }
+        std::unique_ptr<ManifiestoTarea> manifiesto;
+        if (!argumentos.manifiesto.isEmpty()) {
+            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto, propios,
+                                                           [] { return senalParada() != 0; });
+            propios.anadir(manifiesto->fd(), argumentos.manifiesto);
+        }
+
         const Ajustes ajustes = cargarAjustes();
         const std::optional<QString> textoSql = cargarTextoConsulta();
         if (!textoSql)
@@ -125,11 +138,6 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                                             "es el texto de una consulta.")
                                  .arg(rutaTextoConsulta()));
         const QStringList asignacion = leerAsignacion();
-        std::unique_ptr<FicheroPorLineas> ficheroLog;
-        if (!argumentos.ficheroLog.isEmpty())
-            ficheroLog = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog,
-                                                            FicheroPorLineas::Apertura::anadir,
-                                                            QStringLiteral("el fichero de log"));
 
         BaseDatos bd;
         bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
@@ -140,16 +148,13 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         consulta.disableControls();
         consulta.abrir(bd, *textoSql);
 
-        const OpcionesExtraccion opciones = opcionesDe(ajustes);
+        const OpcionesExtraccion opciones = opcionesDeAjustes(ajustes);
         const AvisoExtraccion aviso = comprobarExtraccionTodos(consulta, opciones);
         if (aviso != AvisoExtraccion::ninguno)
             throw ErrorTarea(textoAvisoTodos(aviso, opciones.nombreCampoDocumento));
 
-        std::unique_ptr<ManifiestoTarea> manifiesto;
-        if (!argumentos.manifiesto.isEmpty())
-            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto);
-        ServiciosFicherosSistema ficherosSistema;
-        ServiciosFicherosSimulados ficherosSimulados;
+        ServiciosFicherosSistema ficherosSistema(propios);
+        ServiciosFicherosSimulados ficherosSimulados(propios);
         ServiciosFicheros &ficheros =
             simular ? static_cast<ServiciosFicheros &>(ficherosSimulados) : ficherosSistema;
         const QString marca = simular ? QStringLiteral("SIMULADO - ") : QString();
@@ -163,13 +168,16 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
         resumen.emplace(simular);
-        ObservadorTarea observador(*resumen, manifiesto.get());
+        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, errores);
         instalarParadaTarea();
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
                      [&] { progreso.registroHecho(resumen->bytes()); }, &observador);
         progreso.terminar(resumen->bytes());
         if (manifiesto)
             manifiesto->terminar();
+    } catch (const ErrorFicheroNoDisponible &error) {
+        escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+        return 2;
     } catch (const std::exception &error) {
         progreso.borrar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
@@ -181,6 +189,9 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         std::fflush(errores);
     }
     // Stopped as asked, the status says so as the shell would for the signal.
+    // A copy that could not be made is a failure of the run, though the run went on.
+    if (estado == 0 && resumen && resumen->copiasConError() > 0)
+        return 1;
     if (estado == 0 && senalParada() != 0)
         return 128 + senalParada();
     return estado;

@@ -8,6 +8,7 @@
 // the settings, query and assignment table of the window's files; with Accion::simular, as
 // far as it can without writing anything. Log lines go to salida as they are made; messages,
 // and the summary at the end, to errores. Returns the exit status: 0 when every record was
-// processed, 1 when a check, the connection, the query or a record failed, 128 + the signal
-// when Ctrl+C or TERM stopped the run.
+// processed, 1 when a check, the connection, the query, a record or a copy failed, 2 when the
+// log or the manifest is a file of the program or another run's, 128 + the signal when
+// Ctrl+C or TERM stopped the run.
 int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores);

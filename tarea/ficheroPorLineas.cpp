@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,18 +31,56 @@ ssize_t escribir(int fd, const char *datos, qint64 longitud)
     return n;
 }
 
+QString conMayuscula(QString texto)
+{
+    if (!texto.isEmpty())
+        texto[0] = texto[0].toUpper();
+    return texto;
+}
+
 } // namespace
 
-FicheroPorLineas::FicheroPorLineas(const QString &ruta, Apertura apertura, const QString &queEs)
-    : ruta_(ruta),
-      queEs_(queEs),
-      fd_(::open(QFile::encodeName(ruta).constData(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC
-                     | (apertura == Apertura::sustituir ? O_TRUNC : 0),
-                 0666))
+FicheroPorLineas::FicheroPorLineas(const QString &ruta, Apertura apertura, const QString &queEs,
+                                   const FicherosPropios &propios)
+    : ruta_(ruta), queEs_(queEs)
 {
+    const auto propio = [&](const QString &cual) {
+        return ErrorFicheroNoDisponible(
+            QStringLiteral("%1 %2 es el fichero %3, del propio programa o de esta misma "
+                           "ejecución: elija otro.")
+                .arg(conMayuscula(queEs), ruta, cual)
+                .toStdString());
+    };
+    const QByteArray nativa = QFile::encodeName(ruta);
+    // Before anything is opened: a file of ours that does not exist yet is not to be made.
+    if (const QString cual = propios.ficheroAlcanzado(nativa); !cual.isEmpty())
+        throw propio(cual);
+    // Never truncated on opening: the file may be another run's, or become one of ours.
+    fd_ = ::open(nativa.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0)
         throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(ruta).toStdString());
+    if (const QString cual = propios.ficheroDe(fd_); !cual.isEmpty()) {
+        ::close(fd_);
+        throw propio(cual);
+    }
+    int bloqueo;
+    do
+        bloqueo = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (bloqueo != 0 && errno == EINTR);
+    // A file system without locks (ENOLCK, EOPNOTSUPP) takes the file as it is.
+    if (bloqueo != 0 && errno == EWOULDBLOCK) {
+        ::close(fd_);
+        throw ErrorFicheroNoDisponible(
+            QStringLiteral("%1 %2 está en uso por otra ejecución de tolvenir-tarea: no se empieza "
+                           "una segunda con el mismo fichero.")
+                .arg(conMayuscula(queEs), ruta)
+                .toStdString());
+    }
+    if (apertura == Apertura::sustituir && ::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw errorEscribir(queEs_, ruta_, error);
+    }
 }
 
 FicheroPorLineas::~FicheroPorLineas()

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
         std::printf("tolvenir-tarea %s\n", TOLVENIR_VERSION);
         return 0;
     case ArgumentosTarea::Accion::verificar:
-        return verificarManifiesto(argumentos->manifiesto, stdout, stderr);
+        return verificarManifiesto(argumentos->manifiesto, argumentos->destino, stdout, stderr);
     case ArgumentosTarea::Accion::ejecutar:
     case ArgumentosTarea::Accion::simular:
         break;

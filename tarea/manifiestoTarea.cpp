@@ -3,8 +3,10 @@
 #include "columnasManifiesto.h"
 #include "csv.h"
 
+#include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -16,6 +18,7 @@ constexpr size_t filasPorLote = 256;
 // A lote that fills slowly is taken after this long, so that its rows reach the file soon
 // after their records.
 constexpr std::chrono::milliseconds esperaMaxima(100);
+constexpr std::chrono::milliseconds miradaUrgente(5);
 
 QString textoResultado(RegistroProcesado::Resultado resultado)
 {
@@ -62,8 +65,11 @@ bool ManifiestoTarea::Lote::lleno() const
     return datos.size() >= bytesPorLote || filas.size() >= filasPorLote;
 }
 
-ManifiestoTarea::ManifiestoTarea(const QString &ruta)
-    : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"))
+ManifiestoTarea::ManifiestoTarea(const QString &ruta, const FicherosPropios &propios,
+                                 std::function<bool()> urgente)
+    : fichero_(ruta, FicheroPorLineas::Apertura::sustituir, QStringLiteral("el manifiesto"), propios),
+      carpetaActual_(QDir::currentPath()),
+      urgente_(std::move(urgente))
 {
     QStringList cabecera;
     for (const QLatin1String nombre : manifiesto::nombresColumnas)
@@ -137,7 +143,14 @@ void ManifiestoTarea::trabajar()
         {
             std::unique_lock<std::mutex> cerrojo(mutex_);
             hayLote_.wait(cerrojo, [this] { return !llenando_.vacio() || fin_; });
-            hayLote_.wait_for(cerrojo, esperaMaxima, [this] { return llenando_.lleno() || fin_; });
+            // Looked at every few milliseconds: a stop asked by a signal wakes no one.
+            const auto hasta = std::chrono::steady_clock::now() + esperaMaxima;
+            while (!llenando_.lleno() && !fin_ && !(urgente_ && urgente_())) {
+                const auto ahora = std::chrono::steady_clock::now();
+                if (ahora >= hasta)
+                    break;
+                hayLote_.wait_until(cerrojo, std::min(hasta, ahora + miradaUrgente));
+            }
             if (llenando_.vacio())
                 return;
             std::swap(llenando_, vaciando_);
@@ -174,13 +187,20 @@ void ManifiestoTarea::escribirFila(const RegistroProcesado &registro, const QByt
     if (error_)
         return;
     const bool escrito = seEscribio(registro.resultado);
+    const auto absoluta = [this](const QString &ruta) {
+        return ruta.isEmpty() || ruta.startsWith(QLatin1Char('/'))
+                   ? ruta
+                   : carpetaActual_ + (carpetaActual_.endsWith(QLatin1Char('/')) ? QString()
+                                                                                  : QStringLiteral("/"))
+                         + ruta;
+    };
     const QStringList campos = {QString::number(registro.numero),
                                 registro.nombre,
-                                registro.destino,
+                                absoluta(registro.destino),
                                 textoResultado(registro.resultado),
                                 escrito ? QString::number(registro.bytes) : QString(),
                                 escrito ? QString::fromLatin1(sha256) : QString(),
-                                registro.rutaCopia,
+                                absoluta(registro.rutaCopia),
                                 textoCopia(registro.copia)};
     fichero_.anadir(filaCsv(campos));
 }

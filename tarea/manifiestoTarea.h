@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,13 @@
 // switch a piece and cost the run more CPU time on a busy machine.
 class ManifiestoTarea {
 public:
-    // Opens the file, replacing one that stands there, and writes the header row.
-    explicit ManifiestoTarea(const QString &ruta);
+    // Opens the file, replacing one that stands there once its lock is held, and writes the
+    // header row; throws as FicheroPorLineas. Relative paths of the run are written absolute,
+    // from the current folder, so the manifest can be checked from anywhere.
+    // Once urgente answers true (a stop was asked), rows are handed to the file at once
+    // instead of in lotes, so that a second Ctrl+C or a kill soon after finds them written.
+    ManifiestoTarea(const QString &ruta, const FicherosPropios &propios,
+                    std::function<bool()> urgente = {});
     // Every row still waiting is written first.
     ~ManifiestoTarea();
     ManifiestoTarea(const ManifiestoTarea &) = delete;
@@ -33,6 +39,8 @@ public:
     void registro(const RegistroProcesado &registro);
     // Waits for every row and makes the file reach the disk; throws as registro.
     void terminar();
+    // The open file, to be known as one of the run's own.
+    int fd() const { return fichero_.fd(); }
 
 private:
     // Pieces and rows handed over together: the bytes of the pieces, and each row with the
@@ -57,6 +65,8 @@ private:
     void detenerHilo();
 
     FicheroPorLineas fichero_;
+    QString carpetaActual_;
+    std::function<bool()> urgente_;
     Sha256 sha256_;
     std::mutex mutex_;
     std::condition_variable hayLote_;

@@ -14,6 +14,9 @@ QString nombreSenal(int senal)
     return senal == SIGINT ? QStringLiteral("Ctrl+C (SIGINT)") : QStringLiteral("la señal TERM");
 }
 
+// The summary names this many failed copies; standard error has every one.
+constexpr qsizetype motivosEnResumen = 10;
+
 QString mib(qint64 bytes)
 {
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
@@ -52,6 +55,12 @@ void ResumenTarea::anotar(const RegistroProcesado &registro)
         break;
     case RegistroProcesado::Copia::fallida:
         ++copiasFallidas_;
+        if (registro.errorCopia.isEmpty())
+            break;
+        if (motivosCopia_.size() < motivosEnResumen)
+            motivosCopia_.append(registro.errorCopia);
+        else
+            ++motivosCopiaOmitidos_;
         break;
     case RegistroProcesado::Copia::sinCarpeta:
         ++sinCarpeta_;
@@ -105,7 +114,7 @@ QString ResumenTarea::texto(int senal) const
                  .arg(copiados_)
                  .arg(copiasFallidas_)
                  .arg(sinCarpeta_);
-        return t + textoListas();
+        return t + textoCopiasConError() + textoListas();
     }
     t += QStringLiteral("Resumen: %1 registros en %2 s (%3 registros/s)\n")
              .arg(registros_)
@@ -126,6 +135,20 @@ QString ResumenTarea::texto(int senal) const
              .arg(bytes_)
              .arg(mib(bytes_))
              .arg(bytes_ / (1024.0 * 1024.0) / segundos, 0, 'f', 1);
+    return t + textoCopiasConError();
+}
+
+QString ResumenTarea::textoCopiasConError() const
+{
+    if (motivosCopia_.isEmpty())
+        return {};
+    QString t = simulacion_ ? QStringLiteral("Copias que no se podrían hacer:\n")
+                            : QStringLiteral("Copias que no se pudieron hacer:\n");
+    for (const QString &motivo : motivosCopia_)
+        t += QStringLiteral("  %1\n").arg(textoVisible(motivo));
+    if (motivosCopiaOmitidos_ > 0)
+        t += QStringLiteral("  y %1 más (cada una en su línea \"Error al copiar\" de arriba)\n")
+                 .arg(motivosCopiaOmitidos_);
     return t;
 }
 

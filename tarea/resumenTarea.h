@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // The summary of a run for standard error: how many records came to what, the copies, the
 // bytes, the time and the rate. For a dry run, in the conditional, and with what deserves a
@@ -20,9 +21,12 @@ public:
     QString texto(int senal) const;
     // Bytes of the documents written so far.
     qint64 bytes() const { return bytes_; }
+    // Copies that failed for another reason than a file standing at their path.
+    qint64 copiasConError() const { return motivosCopia_.size() + motivosCopiaOmitidos_; }
 
 private:
     QString textoListas() const;
+    QString textoCopiasConError() const;
 
     bool simulacion_;
     QElapsedTimer reloj_;
@@ -36,6 +40,8 @@ private:
     qint64 copiasFallidas_ = 0;
     qint64 sinCarpeta_ = 0;
     qint64 bytes_ = 0;
+    QStringList motivosCopia_;  // the first few
+    qint64 motivosCopiaOmitidos_ = 0;
     // Dry run only.
     QHash<QString, QList<qint64>> registrosPorDestino_;
     QList<QString> destinosRepetidos_;      // in the order they repeat first

@@ -7,8 +7,11 @@
 #include "sha256.h"
 
 #include <QByteArrayView>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -83,7 +86,8 @@ qsizetype lineaNoUtf8(const QByteArray &texto)
 // The files that the manifest's rows name as written, each once: a name that occurs again was
 // written again by a later record, whose row then tells what the file must hold. nullopt, with
 // the reason in error, when the text is not a manifest.
-std::optional<QList<FicheroEscrito>> ficherosEscritos(const QByteArray &texto, QString &error)
+std::optional<QList<FicheroEscrito>> ficherosEscritos(const QByteArray &texto, QString &error,
+                                                      QStringList &nombrados)
 {
     using namespace manifiesto;
     if (const qsizetype linea = lineaNoUtf8(texto)) {
@@ -141,6 +145,9 @@ std::optional<QList<FicheroEscrito>> ficherosEscritos(const QByteArray &texto, Q
         const QString &resultadoFila = fila.at(resultado);
         if (!esResultado(resultadoFila))
             return noValido(resultado);
+        for (const Columna columna : {ruta, copia})
+            if (!fila.at(columna).isEmpty())
+                nombrados.append(fila.at(columna));
         if (resultadoFila != extraido && resultadoFila != reemplazado)
             continue;
         const std::optional<qint64> bytesFila = leerBytes(fila.at(bytes));
@@ -218,9 +225,59 @@ Comprobacion comprobarFichero(const FicheroEscrito &fichero, std::vector<char> &
     return resultado({Estado::coincide, {}});
 }
 
+struct Identidad {
+    dev_t dispositivo;
+    ino_t nodo;
+    bool operator==(const Identidad &otra) const = default;
+};
+
+size_t qHash(const Identidad &identidad, size_t semilla = 0)
+{
+    return qHashMulti(semilla, quint64(identidad.dispositivo), quint64(identidad.nodo));
+}
+
+// What stands at ruta, the link itself and what it leads to.
+void anotarIdentidades(const QString &ruta, QSet<Identidad> &identidades)
+{
+    const QByteArray nativa = QFile::encodeName(ruta);
+    struct stat datos {};
+    if (::lstat(nativa.constData(), &datos) == 0)
+        identidades.insert({datos.st_dev, datos.st_ino});
+    if (::stat(nativa.constData(), &datos) == 0)
+        identidades.insert({datos.st_dev, datos.st_ino});
+}
+
+// The files under carpeta (its subfolders too, links to folders not followed) that are none of
+// those the manifest names, by identity, whatever spelling the manifest used. nullopt when
+// the folder cannot be read.
+std::optional<QStringList> ficherosSobrantes(const QString &carpeta, const QString &manifiesto,
+                                             const QStringList &nombrados)
+{
+    if (!QFileInfo(carpeta).isDir())
+        return std::nullopt;
+    QSet<Identidad> conocidos;
+    for (const QString &nombrado : nombrados)
+        anotarIdentidades(nombrado, conocidos);
+    anotarIdentidades(manifiesto, conocidos);
+    QStringList sobrantes;
+    QDirIterator i(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDirIterator::Subdirectories);
+    while (i.hasNext()) {
+        const QString entrada = i.next();
+        struct stat datos {};
+        if (::lstat(QFile::encodeName(entrada).constData(), &datos) != 0 || S_ISDIR(datos.st_mode))
+            continue;
+        if (!conocidos.contains({datos.st_dev, datos.st_ino}))
+            sobrantes.append(entrada);
+    }
+    sobrantes.sort();
+    return sobrantes;
+}
+
 } // namespace
 
-int verificarManifiesto(const QString &ruta, std::FILE *salida, std::FILE *errores)
+int verificarManifiesto(const QString &ruta, const QString &destino, std::FILE *salida,
+                        std::FILE *errores)
 {
     QFile fichero(ruta);
     const bool abierto = fichero.open(QIODevice::ReadOnly);
@@ -231,7 +288,8 @@ int verificarManifiesto(const QString &ruta, std::FILE *salida, std::FILE *error
         return 1;
     }
     QString error;
-    const std::optional<QList<FicheroEscrito>> ficheros = ficherosEscritos(texto, error);
+    QStringList nombrados;
+    const std::optional<QList<FicheroEscrito>> ficheros = ficherosEscritos(texto, error, nombrados);
     if (!ficheros) {
         escribirLinea(errores, QStringLiteral("Error: %1 no es un manifiesto de tolvenir-tarea: %2.")
                                    .arg(textoVisible(ruta), error));
@@ -261,12 +319,29 @@ int verificarManifiesto(const QString &ruta, std::FILE *salida, std::FILE *error
             break;
         }
     }
-    escribirLinea(salida, QStringLiteral("Ficheros verificados: %1; coinciden: %2; faltan: %3; "
-                                         "distintos: %4; ilegibles: %5.")
-                              .arg(ficheros->size())
-                              .arg(cuentas[int(Estado::coincide)])
-                              .arg(cuentas[int(Estado::falta)])
-                              .arg(cuentas[int(Estado::distinto)])
-                              .arg(cuentas[int(Estado::ilegible)]));
-    return cuentas[int(Estado::coincide)] == ficheros->size() ? 0 : 1;
+    std::optional<QStringList> sobrantes;
+    if (!destino.isEmpty()) {
+        sobrantes = ficherosSobrantes(destino, ruta, nombrados);
+        if (!sobrantes) {
+            escribirLinea(errores, QStringLiteral("Error: la carpeta de destino %1 no existe o no "
+                                                  "se puede leer.")
+                                       .arg(textoVisible(destino)));
+            return 1;
+        }
+        for (const QString &sobrante : *sobrantes)
+            escribirLinea(salida, QStringLiteral("SOBRA - ") + textoVisible(sobrante));
+    }
+    QString cuenta = QStringLiteral("Ficheros verificados: %1; coinciden: %2; faltan: %3; "
+                                    "distintos: %4; ilegibles: %5")
+                         .arg(ficheros->size())
+                         .arg(cuentas[int(Estado::coincide)])
+                         .arg(cuentas[int(Estado::falta)])
+                         .arg(cuentas[int(Estado::distinto)])
+                         .arg(cuentas[int(Estado::ilegible)]);
+    if (sobrantes)
+        cuenta += QStringLiteral("; sobran en %1: %2").arg(textoVisible(destino)).arg(sobrantes->size());
+    escribirLinea(salida, cuenta + QLatin1Char('.'));
+    const bool bien = cuentas[int(Estado::coincide)] == ficheros->size()
+                      && (!sobrantes || sobrantes->isEmpty());
+    return bien ? 0 : 1;
 }

@@ -140,9 +140,8 @@ private:
 
     std::unique_ptr<TformMenuPrincipal> nuevaVentana()
     {
-        auto v = std::make_unique<TformMenuPrincipal>(falsos_);
+        auto v = std::make_unique<TformMenuPrincipal>(falsos_, ficheros_);
         falsos_->ventana = v.get();
-        v->serviciosFicheros = ficheros_;
         v->txtNombreCampoCLOB->setText(QStringLiteral("doc"));
         v->txtNombreCampoDocumento->setText(QStringLiteral("nombre"));
         v->txtRuta->setText(QStringLiteral("/destino"));

@@ -7,6 +7,8 @@
 #include "rutasPrograma.h"
 #include "comun/ficherosPrueba.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -264,6 +266,44 @@ private slots:
         QVERIFY(v->close());
         for (const QString &fichero : orden)
             QVERIFY2(QFileInfo(rutaJunto(fichero)).isFile(), qPrintable(fichero));
+    }
+
+    void ficheroDeSoloLectura_data() { ficheroQueNoSePuedeEscribir_data(); }
+
+    // A file that grants writing to nobody (mode 0444) is left as it is, even for root, who
+    // could replace it through a rename: the window says so and stays open.
+    void ficheroDeSoloLectura()
+    {
+        QFETCH(QString, bloqueado);
+        QFETCH(QString, mensaje);
+        const QString ruta = rutaJunto(bloqueado);
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray contenido = bloqueado == QLatin1String("sql.txt") ? "SELECT 1"
+                                     : bloqueado == QLatin1String("asignacion.txt")
+                                         ? "AB=/copias\r\n"
+                                         : "[BD]\r\nCampo nombre documento=viejo\r\n";
+        QVERIFY(f.write(contenido) > 0);
+        f.close();
+        QVERIFY(QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        struct stat antes {};
+        QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &antes), 0);
+        auto v = nuevaVentana();
+        v->show();
+        v->txtNombreCampoDocumento->setText(QStringLiteral("otro"));
+        falsos->esperarError(mensaje.arg(ruta));
+        QVERIFY(!v->close());
+        QVERIFY(v->isVisible());
+        QCOMPARE(falsos->fallos(), QStringList());
+        struct stat despues {};
+        QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &despues), 0);
+        QCOMPARE(despues.st_ino, antes.st_ino);
+        QCOMPARE(despues.st_mode, antes.st_mode);
+        QCOMPARE(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
+        QCOMPARE(leer(ruta), contenido);
+        QVERIFY(QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(v->close());
     }
 
     void contrasenaVaAlAlmacenYNoAlFichero()

@@ -101,10 +101,23 @@ private slots:
         QVERIFY(!s_.copiarSinReemplazar(c_ + "/origen", c_ + "/copias/b"));
         QCOMPARE(leer(c_ + "/copias/b"), QByteArray("old"));
         QVERIFY(!s_.copiarSinReemplazar(c_ + "/origen", c_ + "/copias"));       // a folder there
-        QVERIFY(!s_.copiarSinReemplazar(c_ + "/no_existe", c_ + "/copias/c"));  // no source
-        QVERIFY(!s_.copiarSinReemplazar(c_ + "/copias", c_ + "/copias/d"));     // source a folder
-        QVERIFY(!s_.copiarSinReemplazar(c_ + "/origen", c_ + "/falta/e"));       // no folder
-        QVERIFY(!s_.copiarSinReemplazar(c_ + "/origen", c_ + "/copias/"));
+        // A copy that cannot be made says why.
+        const auto motivo = [this](const QString &origen, const QString &destino) {
+            try {
+                s_.copiarSinReemplazar(c_ + origen, c_ + destino);
+            } catch (const ErrorExtraccion &e) {
+                return QString::fromUtf8(e.what()).replace(c_, "<c>");
+            }
+            return QStringLiteral("<no error>");
+        };
+        QCOMPARE(motivo("/no_existe", "/copias/c"),
+                 "Cannot copy file <c>/no_existe to <c>/copias/c: No such file or directory");
+        QCOMPARE(motivo("/copias", "/copias/d"),
+                 "Cannot copy file <c>/copias to <c>/copias/d: Invalid argument");  // source a folder
+        QCOMPARE(motivo("/origen", "/falta/e"),
+                 "Cannot copy file <c>/origen to <c>/falta/e: No such file or directory");
+        QCOMPARE(motivo("/origen", "/copias/"),
+                 "Cannot copy file <c>/origen to <c>/copias/: Is a directory");
         QCOMPARE(entradas(c_ + "/copias"), (QStringList{"a", "b"}));
     }
 
@@ -226,6 +239,9 @@ private slots:
         QTest::newRow("task executable") << "/tolvenir-tarea" << true;
         QTest::newRow("doubled separator") << "//sql.txt" << true;
         QTest::newRow("through a link") << "/enlace/sql.txt" << true;
+        QTest::newRow("hard link") << "/otra/duro.txt" << true;
+        QTest::newRow("manifest") << "/otra/manifiesto.csv" << true;
+        QTest::newRow("link to the manifest") << "/otra/enlace.csv" << true;
         QTest::newRow("other folder") << "/otra/sql.txt" << false;
         QTest::newRow("other letter case") << "/tolvenir.ini" << false;
     }
@@ -233,19 +249,26 @@ private slots:
     {
         QFETCH(QString, relativa);
         QFETCH(bool, propio);
-        establecerRutaEjecutable(c_ + "/tolvenir");
         QVERIFY(QDir().mkpath(c_ + "/otra"));
         QVERIFY(QFile::link(c_, c_ + "/enlace"));
         escribir(c_ + "/sql.txt", "SELECT 1");
         escribir(c_ + "/tolvenir.INI", "[BD]\r\n");
+        escribir(c_ + "/otra/manifiesto.csv", "");
+        QVERIFY(QFile::link(c_ + "/otra/manifiesto.csv", c_ + "/otra/enlace.csv"));
+        QCOMPARE(::link(QFile::encodeName(c_ + "/sql.txt").constData(),
+                        QFile::encodeName(c_ + "/otra/duro.txt").constData()),
+                 0);
+        const ServiciosFicherosSistema s(FicherosPropios({c_ + "/tolvenir.INI", c_ + "/sql.txt",
+                                                          c_ + "/asignacion.txt", c_ + "/tolvenir",
+                                                          c_ + "/tolvenir-tarea",
+                                                          c_ + "/otra/manifiesto.csv"}));
         const QString ruta = c_ + relativa;
         QString mensaje;
         try {
-            s_.comprobarNoEsFicheroPropio(ruta);
+            s.comprobarNoEsFicheroPropio(ruta);
         } catch (const ErrorExtraccion &e) {
             mensaje = QString::fromUtf8(e.what());
         }
-        establecerRutaEjecutable(QString());
         QVERIFY2(propio ? mensaje.startsWith("Cannot create file " + ruta + ": it is a file of Tolvenir itself")
                         : mensaje.isEmpty(),
                  qPrintable(mensaje));

@@ -67,7 +67,12 @@ QString paso(ServiciosFicheros &s, const QString &raiz, const QString &orden)
             s.crearCarpeta(a);
             return s.existeCarpeta(a) ? "hay carpeta" : "no hay carpeta";
         }
-        return s.copiarSinReemplazar(a, raiz + '/' + partes.value(2)) ? "copiado" : "no copiado";
+        try {
+            return s.copiarSinReemplazar(a, raiz + '/' + partes.value(2)) ? "copiado" : "ya hay copia";
+        } catch (const ErrorExtraccion &) {
+            // The dry run cannot know the system's reason.
+            return "copia fallida";
+        }
     } catch (const ErrorFicheroExistente &) {
         return "ya existe";
     } catch (const ErrorExtraccion &e) {

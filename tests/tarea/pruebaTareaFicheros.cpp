@@ -378,7 +378,7 @@ private slots:
         const QString destino = carpeta + "//" + nombre;
         QCOMPARE(r.lineas, QStringList{"ERROR AL EXTRAER - " + destino + " - Cannot create file " + destino
                                        + ": it is a file of Tolvenir itself (its settings, query, "
-                                         "folder assignment list or program), which an extraction "
+                                         "folder assignment list, program, manifest or log), which an extraction "
                                          "never writes"});
         QCOMPARE(QFile::exists(ruta), existia);
         QCOMPARE(leer(ruta), antes);
@@ -401,7 +401,8 @@ private slots:
         QCOMPARE(r.lineas, (QStringList{"EXTRAÍDO - " + destino + "/to/tolvenir",
                                         "ERROR AL EXTRAER - " + destino + "/to/tolvenir - Cannot create file "
                                             + carpeta + "/tolvenir: it is a file of Tolvenir itself (its "
-                                              "settings, query, folder assignment list or program), "
+                                              "settings, query, folder assignment list, program, "
+                                              "manifest or log), "
                                               "which an extraction never writes"}));
         QVERIFY(!QFile::exists(carpeta + "/tolvenir"));
     }

@@ -34,23 +34,19 @@ private slots:
                                   "INSERT INTO tarea_docs SELECT i, printf('文档%03d.pdf', i), X'01' FROM n;\n");
     }
 
-    // Two runs append to one log at once: every line of both is there, whole, after what the
-    // file held, which is never rewritten.
+    // Two runs append to one log, one after the other (at once, the second does not start):
+    // every line of both is there, whole, after what the file held, which is never rewritten.
     void dosEjecucionesEnUnLog()
     {
         const QString log = e_.ruta("compartido.log");
         const QByteArray anterior("l\xednea anterior\r\n");
         escribir(log, anterior);
         const ino_t inodo = estadoDe(log).st_ino;
-        std::vector<std::unique_ptr<QProcess>> procesos;
+        QStringList esperadas;
         for (const char *nombre : {"primera", "segunda"}) {
             Lanzamiento l;
             l.argumentos = QStringList{"--carpeta", perfilSimple(nombre, "tarea_muchos"), "--log", log};
-            procesos.push_back(e_.iniciar(l));
-        }
-        QStringList esperadas;
-        for (auto &p : procesos) {
-            const Resultado r = EntornoTarea::recoger(*p);
+            const Resultado r = e_.ejecutar(l);
             QCOMPARE(r.errores, QString());
             QCOMPARE(r.estado, 0);
             QCOMPARE(r.lineas.size(), 800);

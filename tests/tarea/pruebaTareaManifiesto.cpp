@@ -435,6 +435,7 @@ private slots:
         QTest::newRow("--simular --log") << QStringList{"--simular", "--log", "<x>"};
         QTest::newRow("--simular --manifiesto") << QStringList{"--simular", "--manifiesto", "<x>"};
         QTest::newRow("--verificar --carpeta") << QStringList{"--verificar", "<x>"};
+        QTest::newRow("--destino without --verificar") << QStringList{"--destino", "<x>"};
     }
 
     // Options that contradict each other: nothing is run, nothing is written.
