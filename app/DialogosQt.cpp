@@ -42,8 +42,12 @@ void centrarEnPantalla(QWidget *dialogo, QWidget *ventana)
 {
     dialogo->adjustSize();
     const QScreen *pantalla = ventana ? ventana->screen() : QGuiApplication::primaryScreen();
-    if (pantalla)
-        dialogo->move(pantalla->availableGeometry().center() - dialogo->rect().center());
+    if (!pantalla)
+        return;
+    // The frame as well, where the window has one already.
+    QRect marco = dialogo->frameGeometry();
+    marco.moveCenter(pantalla->availableGeometry().center());
+    dialogo->move(marco.topLeft());
 }
 
 // A message box lays itself out again as it is shown (a text that wraps makes it wider), so
