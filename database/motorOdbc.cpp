@@ -106,8 +106,9 @@ public:
                 rechazarMarcador(primerMarcador(sentencia, guarda.dialecto).value_or(QStringLiteral("?")));
             if (guarda.exigirFilasAlPreparar && preparada.numeroColumnas() == 0)
                 sinConjuntoDeResultados();
-            // The SQLite driver describes a column without declared type by the first row
-            // once the statement has run; prepared, by the column alone, as the engine does.
+            // Once a statement has run, the SQLite driver may describe a column without
+            // declared type by the first row's value (it does with its default cursor);
+            // prepared, by the column alone, as SQLite's own engine does.
             if (guarda.dialecto == DialectoSql::sqlite) {
                 for (int c = 1; c <= preparada.numeroColumnas(); ++c)
                     previas.push_back(preparada.describir(c));
