@@ -42,9 +42,30 @@ void centrarEnPantalla(QWidget *dialogo, QWidget *ventana)
 {
     dialogo->adjustSize();
     const QScreen *pantalla = ventana ? ventana->screen() : QGuiApplication::primaryScreen();
-    if (pantalla)
-        dialogo->move(pantalla->availableGeometry().center() - dialogo->rect().center());
+    if (!pantalla)
+        return;
+    // The frame as well, where the window has one already.
+    QRect marco = dialogo->frameGeometry();
+    marco.moveCenter(pantalla->availableGeometry().center());
+    dialogo->move(marco.topLeft());
 }
+
+// A message box lays itself out again as it is shown (a text that wraps makes it wider), so
+// it is centred then, on its final size.
+class CajaCentrada final : public QMessageBox {
+public:
+    CajaCentrada(Icon icono, const QString &titulo, const QString &texto, QWidget *ventana)
+        : QMessageBox(icono, titulo, texto, QMessageBox::NoButton, ventana)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *evento) override
+    {
+        QMessageBox::showEvent(evento);
+        centrarEnPantalla(this, parentWidget());
+    }
+};
 
 void elegirFiltro(QFileDialog &dialogo, const QStringList &filtros, int indiceFiltro)
 {
@@ -64,12 +85,11 @@ int filtroElegido(const QFileDialog &dialogo, const QStringList &filtros, int an
 void mostrarCajaOk(QMessageBox::Icon icono, const QString &titulo, const QString &texto,
                    QWidget *ventana)
 {
-    QMessageBox caja(icono, titulo, texto, QMessageBox::NoButton, ventana);
+    CajaCentrada caja(icono, titulo, texto, ventana);
     QPushButton *ok = caja.addButton(QMessageBox::Ok);
     ok->setText(QStringLiteral("OK"));
     caja.setDefaultButton(ok);
     caja.setEscapeButton(ok);
-    centrarEnPantalla(&caja, ventana);
     caja.exec();
 }
 
@@ -91,15 +111,13 @@ void DialogosQt::mensaje(TipoMensaje tipo, const QString &texto)
 
 bool DialogosQt::pregunta(const QString &texto)
 {
-    QMessageBox caja(QMessageBox::Question, QStringLiteral("Confirm"), texto, QMessageBox::NoButton,
-                     ventana);
+    CajaCentrada caja(QMessageBox::Question, QStringLiteral("Confirm"), texto, ventana);
     QPushButton *si = caja.addButton(QMessageBox::Yes);
     si->setText(QStringLiteral("&Yes"));
     QPushButton *no = caja.addButton(QMessageBox::No);
     no->setText(QStringLiteral("&No"));
     caja.setDefaultButton(si);
     caja.setEscapeButton(no);
-    centrarEnPantalla(&caja, ventana);
     caja.exec();
     return caja.clickedButton() == si;
 }

@@ -1,5 +1,7 @@
 #include "columnasSqlite.h"
 
+#include <QRegularExpression>
+#include <optional>
 #include <sqlite3.h>
 #include <sqlext.h>
 
@@ -23,29 +25,42 @@ constexpr Prefijo prefijos[] = {
     {"blob", SQL_BINARY},             {"varbinary", SQL_VARBINARY},
     {"longvarbinary", SQL_LONGVARBINARY}};
 
+// The length the driver reads from "name(n)" or "name(n,m)", as its sscanf does ("%d" keeps
+// the low 32 bits of a long number); nullopt when the name has none it can read.
+std::optional<int> longitudDeclarada(const QString &nombreTipo)
+{
+    static const QRegularExpression patron(
+        QStringLiteral(R"(^[^(]+\(\s*([+-]?\d+)(?:,\s*[+-]?\d+)?\s*\))"));
+    const QRegularExpressionMatch encontrado = patron.match(nombreTipo);
+    if (!encontrado.hasMatch())
+        return std::nullopt;
+    const QString cifras = encontrado.captured(1);
+    const bool negativo = cifras.startsWith(QLatin1Char('-'));
+    quint64 valor = 0;
+    for (const QChar c : cifras) {
+        if (c.isDigit())
+            valor = valor * 10 + quint64(c.digitValue());
+    }
+    return int(quint32(negativo ? 0 - valor : valor));
+}
+
 SQLSMALLINT tipoSqlDe(const QString &nombreTipo)
 {
     const QString nombre = nombreTipo.toLower();
+    SQLSMALLINT tipo = SQL_VARCHAR;
     for (const Prefijo &prefijo : prefijos) {
-        if (nombre.startsWith(QLatin1String(prefijo.texto)))
-            return prefijo.tipoSql;
+        if (nombre.startsWith(QLatin1String(prefijo.texto))) {
+            tipo = prefijo.tipoSql;
+            break;
+        }
     }
-    return SQL_VARCHAR;
-}
-
-// The driver's type name for a column without declared type, after its first value.
-QString nombreSinDeclarar(int tipoValor)
-{
-    switch (tipoValor) {
-    case SQLITE_INTEGER:
-        return QStringLiteral("integer");
-    case SQLITE_FLOAT:
-        return QStringLiteral("double");
-    case SQLITE_BLOB:
-        return QStringLiteral("blob");
-    default:
-        return QStringLiteral("varchar");
+    // The driver's length rule: a character or byte string longer than 255 is a long one.
+    if (tipo == SQL_VARCHAR || tipo == SQL_VARBINARY) {
+        const auto longitud = longitudDeclarada(nombreTipo);
+        if (longitud && *longitud > 255)
+            return tipo == SQL_VARCHAR ? SQL_LONGVARCHAR : SQL_LONGVARBINARY;
     }
+    return tipo;
 }
 
 // The driver shows what follows the last "." of a name: "t.a" as "a", "1.5" as "5".
@@ -57,15 +72,15 @@ QString nombreVisible(const char *nombre)
 
 } // namespace
 
-std::vector<ColumnaResultado> columnasSqlite(sqlite3_stmt *sentencia, bool hayFila)
+std::vector<ColumnaResultado> columnasSqlite(sqlite3_stmt *sentencia)
 {
     std::vector<ColumnaResultado> columnas;
     const int n = sqlite3_column_count(sentencia);
     for (int c = 0; c < n; ++c) {
+        // Without a declared type (an expression, a typeless column) the driver, asked
+        // before any row, says "varchar": the kind never depends on the rows.
         const char *declarado = sqlite3_column_decltype(sentencia, c);
-        const QString nombreTipo =
-            declarado ? QString::fromUtf8(declarado)
-                      : nombreSinDeclarar(hayFila ? sqlite3_column_type(sentencia, c) : SQLITE_NULL);
+        const QString nombreTipo = declarado ? QString::fromUtf8(declarado) : QStringLiteral("varchar");
         columnas.push_back({nombreVisible(sqlite3_column_name(sentencia, c)),
                             clasificarTipo(tipoSqlDe(nombreTipo), nombreTipo)});
     }

@@ -10,7 +10,6 @@
 
 struct sqlite3_stmt;
 
-// The columns of a statement that stands on its first row, or has just found that it has
-// none (hayFila false): a column without declared type takes its kind from the value in
-// that first row, as the driver does.
-std::vector<ColumnaResultado> columnasSqlite(sqlite3_stmt *sentencia, bool hayFila);
+// The columns of a prepared statement, from the declared types alone, as the driver describes
+// a prepared statement: the same kinds whatever rows the statement yields.
+std::vector<ColumnaResultado> columnasSqlite(sqlite3_stmt *sentencia);

@@ -96,9 +96,11 @@ std::vector<TipoColumnaPg> ConexionPostgres::tiposDe(const PGresult *descripcion
     if (!pendientes.empty())
         buscarEnCatalogo(pendientes);
     std::vector<TipoColumnaPg> descritos;
-    for (Oid tipo : tipos) {
+    for (int c = 0; c < int(tipos.size()); ++c) {
+        const Oid tipo = tipos[size_t(c)];
         const auto incorporado = tipoIncorporado(tipo);
-        descritos.push_back(incorporado ? *incorporado : tiposConocidos.at(tipo));
+        descritos.push_back(tipoConLongitud(incorporado ? *incorporado : tiposConocidos.at(tipo), tipo,
+                                            PQfmod(descripcion, c)));
     }
     return descritos;
 }

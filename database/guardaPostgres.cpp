@@ -1,5 +1,6 @@
 #include "guardaPostgres.h"
 
+#include "marcadores.h"
 #include "sentenciaUnica.h"
 
 #include <libpq/libpq-fs.h>
@@ -153,6 +154,10 @@ ResultadoPg SesionPostgres::describir(const QByteArray &sentencia)
             fallar();
         if (PQresultStatus(descripcion.get()) != PGRES_COMMAND_OK)
             fallarCon(textoErrorPg(descripcion.get()));
+        // Every $n up to the highest is used or typed, or the server refuses the text: $1
+        // stands in it.
+        if (PQnparams(descripcion.get()) > 0)
+            rechazarMarcador(QStringLiteral("$1"));
         if (PQnfields(descripcion.get()) == 0)
             fallarCon(QStringLiteral("Error creating cursor handle"));
         return descripcion;

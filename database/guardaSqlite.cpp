@@ -1,5 +1,7 @@
 #include "guardaSqlite.h"
 
+#include "sentenciaUnica.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -13,9 +15,9 @@ namespace {
 // Long enough for a writer's commit; a query does not wait on a lock much longer.
 constexpr int esperaBloqueoMs = 5000;
 
-const QString mensajeVariasSentencias = QStringLiteral(
-    "La consulta debe ser una sola sentencia: tras ella solo pueden seguir espacios, "
-    "comentarios y \";\".");
+// The same words as every other engine's.
+const QString mensajeVariasSentencias =
+    QStringLiteral("La consulta tiene más de una sentencia SQL; solo se admite una por consulta.");
 const QString mensajeSoloLectura = QStringLiteral(
     "La consulta debe ser de solo lectura: esta sentencia modificaría la base de datos.");
 const QString mensajeAdjuntar = QStringLiteral(
@@ -172,8 +174,18 @@ SentenciaSqlite GuardaSqlite::preparar(const QString &texto)
     const int resultado =
         sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), 0, &preparada, &resto);
     SentenciaSqlite sentencia(preparada);
-    if (resultado != SQLITE_OK)
+    if (resultado != SQLITE_OK) {
+        // A text of several statements is refused as such, whichever one SQLite refused.
+        if (!rechazo.isEmpty()) {
+            try {
+                comprobarSentenciaUnica(texto, DialectoSql::sqlite);
+            } catch (const std::runtime_error &error) {
+                if (QString::fromUtf8(error.what()) == mensajeVariasSentencias)
+                    throw;
+            }
+        }
         fallar(rechazo.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(h)) : rechazo);
+    }
     if (!sentencia)
         return sentencia;
     if (!soloRelleno(std::string_view(resto, size_t(utf8.constData() + utf8.size() - resto))))

@@ -1,6 +1,7 @@
 #include "motorOdbc.h"
 
 #include "cadenaConexion.h"
+#include "marcadores.h"
 #include "sentenciaUnica.h"
 #include "lectorFilas.h"
 
@@ -72,13 +73,6 @@ GuardaOdbc protegerSoloLectura(ConexionOdbc &conexion)
     fallar(QStringLiteral("Error creating cursor handle"));
 }
 
-void comprobarQueDevuelveFilas(ConexionOdbc &conexion, const QString &sentencia)
-{
-    SentenciaOdbc preparada(conexion);
-    preparada.preparar(sentencia);
-    if (preparada.numeroColumnas() == 0)
-        sinConjuntoDeResultados();
-}
 
 class ConexionMotorOdbc final : public ConexionMotor {
 public:
@@ -95,10 +89,32 @@ public:
     std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override
     {
         comprobarSentenciaUnica(sentencia, guarda.dialecto);
+        // Before the driver sees them: it may fail on a marker before counting it (SQLite's
+        // named ones, MariaDB's "?1") or not count it at all (PostgreSQL's own $n). Where the
+        // scan does not know the server's quotes, only the driver's count tells.
+        const DialectoSql d = guarda.dialecto;
+        if (d == DialectoSql::sqlite || d == DialectoSql::postgresql || d == DialectoSql::mysql) {
+            if (const auto marcador = primerMarcador(sentencia, guarda.dialecto))
+                rechazarMarcador(*marcador);
+        }
         renovarGuarda();
-        if (guarda.exigirFilasAlPreparar)
-            comprobarQueDevuelveFilas(*conexion, sentencia);
-        return std::make_unique<CursorOdbc>(*conexion, sentencia, capacidades);
+        std::vector<DescripcionColumna> previas;
+        {
+            SentenciaOdbc preparada(*conexion);
+            preparada.preparar(sentencia);
+            if (preparada.numeroParametros() > 0)
+                rechazarMarcador(primerMarcador(sentencia, guarda.dialecto).value_or(QStringLiteral("?")));
+            if (guarda.exigirFilasAlPreparar && preparada.numeroColumnas() == 0)
+                sinConjuntoDeResultados();
+            // Once a statement has run, the SQLite driver may describe a column without
+            // declared type by the first row's value (it does with its default cursor);
+            // prepared, by the column alone, as SQLite's own engine does.
+            if (guarda.dialecto == DialectoSql::sqlite) {
+                for (int c = 1; c <= preparada.numeroColumnas(); ++c)
+                    previas.push_back(preparada.describir(c));
+            }
+        }
+        return std::make_unique<CursorOdbc>(*conexion, sentencia, capacidades, previas);
     }
 
     void renovarLectura() override
@@ -151,14 +167,15 @@ std::unique_ptr<ConexionMotor> abrirMotorOdbc(const QString &dsn, const QString 
 }
 
 CursorOdbc::CursorOdbc(ConexionOdbc &conexion_, const QString &sentencia_,
-                       CapacidadesOdbc capacidades_)
+                       CapacidadesOdbc capacidades_, const std::vector<DescripcionColumna> &previas)
     : conexion(conexion_), sentencia(sentencia_), capacidades(capacidades_),
       principal(std::make_unique<LectorFilas>(conexion_, sentencia_, capacidades_.cualquierOrden))
 {
     if (principal->sinResultado())
         sinConjuntoDeResultados();
+    const bool conPrevias = int(previas.size()) == principal->numeroColumnas();
     for (int c = 0; c < principal->numeroColumnas(); ++c) {
-        const DescripcionColumna descripcion = principal->describir(c);
+        const DescripcionColumna descripcion = conPrevias ? previas[size_t(c)] : principal->describir(c);
         columnas_.push_back({descripcion.nombre,
                              clasificarTipo(descripcion.tipoSql, descripcion.nombreTipo)});
         lobs.push_back(columnas_.back().tipo.lob);

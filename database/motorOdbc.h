@@ -29,7 +29,10 @@ class LectorFilas;
 class CursorOdbc final : public CursorMotor {
 public:
     // Executes at once; throws "Error creating cursor handle" when no result set comes back.
-    CursorOdbc(ConexionOdbc &conexion, const QString &sentencia, CapacidadesOdbc capacidades);
+    // Kinds come from previas when given (the statement as described before it ran), else
+    // from the executed statement.
+    CursorOdbc(ConexionOdbc &conexion, const QString &sentencia, CapacidadesOdbc capacidades,
+               const std::vector<DescripcionColumna> &previas = {});
     ~CursorOdbc() override;
 
     const std::vector<ColumnaResultado> &columnas() const override { return columnas_; }

@@ -2,6 +2,7 @@
 
 #include "columnasSqlite.h"
 #include "guardaSqlite.h"
+#include "marcadores.h"
 
 #include <sqlite3.h>
 
@@ -40,9 +41,9 @@ public:
     CursorSqlite(std::shared_ptr<GuardaSqlite> base_, SentenciaSqlite sentencia_)
         : base(std::move(base_)), sentencia(std::move(sentencia_))
     {
-        // The first row decides the kind of a column without declared type.
-        const bool hayFila = avanzar();
-        cols = columnasSqlite(sentencia.get(), hayFila);
+        cols = columnasSqlite(sentencia.get());
+        // A failure of the first row shows now, while the query opens.
+        avanzar();
     }
 
     const std::vector<ColumnaResultado> &columnas() const override { return cols; }
@@ -173,6 +174,12 @@ public:
     std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override
     {
         SentenciaSqlite preparada = base->preparar(sentencia);
+        // SQLite would run a marker without a value as NULL.
+        if (preparada && sqlite3_bind_parameter_count(preparada.get()) > 0) {
+            const char *nombre = sqlite3_bind_parameter_name(preparada.get(), 1);
+            rechazarMarcador(primerMarcador(sentencia, DialectoSql::sqlite)
+                                 .value_or(nombre ? QString::fromUtf8(nombre) : QStringLiteral("?")));
+        }
         if (!preparada || sqlite3_column_count(preparada.get()) == 0)
             fallar(QStringLiteral("Error creating cursor handle"));
         return std::make_unique<CursorSqlite>(base, std::move(preparada));

@@ -437,6 +437,12 @@ int SentenciaOdbc::numeroColumnas()
     return n;
 }
 
+int SentenciaOdbc::numeroParametros()
+{
+    SQLSMALLINT n = 0;
+    return SQL_SUCCEEDED(SQLNumParams(comprobada(), &n)) ? n : 0;
+}
+
 DescripcionColumna SentenciaOdbc::describir(int columna)
 {
     SQLHSTMT h = comprobada();
@@ -454,7 +460,12 @@ DescripcionColumna SentenciaOdbc::describir(int columna)
         nombre.resize(size_t(longitud) + 1);
         describirCon();
     }
-    d.nombre = textoDesdeOdbc(nombre.data(), std::min<qsizetype>(longitud, qsizetype(nombre.size()) - 1));
+    // The SQLite driver counts a name's bytes, not its characters: "documentación" comes
+    // with a NUL after it. The name ends at its NUL.
+    const qsizetype unidades = std::min<qsizetype>(longitud, qsizetype(nombre.size()) - 1);
+    d.nombre = textoDesdeOdbc(nombre.data(), unidades);
+    if (const qsizetype nulo = d.nombre.indexOf(QChar(0)); nulo >= 0)
+        d.nombre.truncate(nulo);
 
     // The type's own name tells what the SQL type hides (a SQLite BLOB arrives as SQL_BINARY).
     std::vector<SQLWCHAR> tipo(128);

@@ -131,6 +131,8 @@ public:
     void preparar(const QString &sql);
     void cerrarCursor();
     int numeroColumnas();
+    // SQLNumParams of a prepared statement; 0 where the driver cannot tell.
+    int numeroParametros();
     DescripcionColumna describir(int columna);
     // Next row; false at the end.
     bool avanzar();

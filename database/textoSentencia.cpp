@@ -1,6 +1,6 @@
 #include "textoSentencia.h"
 
-#include <stdexcept>
+#include "marcadores.h"
 
 namespace {
 
@@ -50,8 +50,7 @@ QString sentenciaDeTexto(const QString &texto)
             ++fin;
         if (fin > i + 1) {
             const QString nombre = completo.mid(i + 1, fin - i - 1);
-            throw std::runtime_error(
-                QStringLiteral("tcConsulta: No value for parameter '%1'").arg(nombre).toUtf8().toStdString());
+            rechazarMarcador(nombre);
         }
         resultado += c;
     }

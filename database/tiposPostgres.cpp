@@ -11,8 +11,7 @@ TipoColumnaPg columna(Oid tipo, SQLSMALLINT tipoSql, const char *nombre, FormaBi
 }
 
 // Texts of no bounded length are character large objects, as psqlODBC shows text and
-// xml; a declared length makes a plain string, however long (psqlODBC shows 256 and more
-// as a memo only because of its MaxVarcharSize setting).
+// xml; so are varchar and char longer than 255 (tipoConLongitud).
 TipoColumnaPg textoLargo(Oid tipo, const char *nombre, FormaBinaria forma = FormaBinaria::texto)
 {
     return columna(tipo, SQL_LONGVARCHAR, nombre, forma);
@@ -51,8 +50,8 @@ std::optional<TipoColumnaPg> tipoIncorporado(Oid tipo)
     case 28: // xid
     case 29: // cid
         return columna(tipo, SQL_INTEGER, "oid", FormaBinaria::sinSigno4);
-    case 114:
-        return textoLargo(tipo, "json");
+    case 114: // json and jsonb: strings, as psqlODBC showed them (settings rely on it)
+        return cadena(tipo, FormaBinaria::texto);
     case 142:
         return textoLargo(tipo, "xml");
     case 700:
@@ -74,7 +73,7 @@ std::optional<TipoColumnaPg> tipoIncorporado(Oid tipo)
     case 2950:
         return columna(tipo, SQL_GUID, "uuid", FormaBinaria::uuid);
     case 3802:
-        return textoLargo(tipo, "jsonb", FormaBinaria::jsonb);
+        return cadena(tipo, FormaBinaria::jsonb);
     default:
         return std::nullopt;
     }
@@ -95,7 +94,17 @@ TipoColumnaPg tipoDeCatalogo(Oid tipo, const QByteArray &nombre, char clase, Oid
     }
     if (clase == 'e') // an enum's binary form is its label
         return cadena(tipo, FormaBinaria::texto);
-    if (clase == 'b' && nombre == "citext")
-        return textoLargo(tipo, "text");
+    if (clase == 'b' && nombre == "citext") // a string through psqlODBC too
+        return cadena(tipo, FormaBinaria::texto);
     return cadena(tipo, FormaBinaria::servidor);
+}
+
+TipoColumnaPg tipoConLongitud(const TipoColumnaPg &tipo, Oid oid, int modificador)
+{
+    // psqlODBC's MaxVarcharSize (255): longer varchar and char were memos, and settings
+    // saved against such a column rely on it. The modifier holds the length plus 4.
+    constexpr int cabecera = 4;
+    if ((oid == 1043 || oid == 1042) && modificador - cabecera > 255)
+        return textoLargo(oid, "", tipo.forma);
+    return tipo;
 }

@@ -23,3 +23,7 @@ std::optional<TipoColumnaPg> tipoIncorporado(Oid tipo);
 // base type. The server reports a domain as its base type; only a table column's declared
 // type can be one.
 TipoColumnaPg tipoDeCatalogo(Oid tipo, const QByteArray &nombre, char clase, Oid base);
+
+// The kind of a column of type oid with the server's type modifier (PQfmod): a varchar or
+// char longer than 255 is a memo.
+TipoColumnaPg tipoConLongitud(const TipoColumnaPg &tipo, Oid oid, int modificador);

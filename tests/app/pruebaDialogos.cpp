@@ -1,13 +1,18 @@
 // The real boxes and dialogs behind the window's Dialogos interface.
 #include "DialogoLogin.h"
 #include "DialogosQt.h"
+#include "UnidadMenuPrincipal.h"
+#include "opcionesExtraccion.h"
+#include "rutasPrograma.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -222,6 +227,61 @@ private slots:
         QTest::keyClick(&dialogo, Qt::Key_Escape);
         QTRY_VERIFY(!dialogo.isVisible());
         QCOMPARE(dialogo.result(), int(QDialog::Rejected));
+    }
+
+    void cajasCentradas_data()
+    {
+        QTest::addColumn<QString>("caja");  // the box, or the window's button that brings it up
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("confirmación de Ext. Todos") << "pregunta" << textoConfirmarExtraerTodos();
+        QTest::newRow("Ext. Actual sin datos") << "bExtraerActual"
+                                               << textoAvisoActual(AvisoExtraccion::sinDatos, {});
+        QTest::newRow("Ext. Todos sin datos") << "bExtraerTodos"
+                                              << textoAvisoTodos(AvisoExtraccion::sinDatos, {});
+        QTest::newRow("aviso corto") << "aviso" << "No hay ninguna consulta activa";
+        QTest::newRow("error largo")
+            << "error"
+            << QStringLiteral("ERROR:  relation \"documentos_del_expediente_historico\" does not exist "
+                              "LINE 1: SELECT nombre, documento FROM documentos_del_expediente_historico.");
+    }
+
+    // Every box stands in the middle of the screen once it is laid out, also when its text
+    // wraps; a second run of this test does it at 1.5 times the scale (QT_SCALE_FACTOR).
+    void cajasCentradas()
+    {
+        QFETCH(QString, caja);
+        QFETCH(QString, texto);
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        establecerRutaEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
+        TformMenuPrincipal ventana;
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+
+        QString visto;
+        QPoint centroCaja, centroPantalla;
+        cuandoAparezca<QMessageBox>([&](QMessageBox *mostrada) {
+            visto = mostrada->text();
+            centroCaja = mostrada->frameGeometry().center();
+            centroPantalla = mostrada->screen()->availableGeometry().center();
+            mostrada->done(QMessageBox::Cancel);
+        });
+        DialogosQt dialogos(&ventana);
+        if (caja == QLatin1String("pregunta"))
+            dialogos.pregunta(texto);
+        else if (caja == QLatin1String("aviso"))
+            dialogos.mensaje(TipoMensaje::Warning, texto);
+        else if (caja == QLatin1String("error"))
+            dialogos.error(texto);
+        else
+            QTest::mouseClick(ventana.findChild<QPushButton *>(caja), Qt::LeftButton);
+        QTRY_COMPARE(visto, texto);
+        QVERIFY2((centroCaja - centroPantalla).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centre (%1, %2), screen centre (%3, %4)")
+                                .arg(centroCaja.x())
+                                .arg(centroCaja.y())
+                                .arg(centroPantalla.x())
+                                .arg(centroPantalla.y())));
     }
 
     // The seam's login: OK returns what was typed, Cancel returns nothing.

@@ -158,13 +158,13 @@ private slots:
         for (const QString &texto : textos) {
             Consulta consulta;
             const QString error = mensajeDe([&] { consulta.abrir(bd, texto); });
-            // The ODBC engine refuses several statements before the driver sees them.
+            // Every engine refuses several statements in the same words.
             const DialectoSql dialecto = motor_.base == Base::sqlite     ? DialectoSql::sqlite
                                          : motor_.base == Base::postgres ? DialectoSql::postgresql
                                                                          : DialectoSql::mysql;
             const QString variasSentencias =
                 mensajeDe([&] { comprobarSentenciaUnica(texto, dialecto); });
-            if (motor_.odbc && variasSentencias != QLatin1String("<no error>"))
+            if (variasSentencias != QLatin1String("<no error>"))
                 QCOMPARE(error, variasSentencias);
         }
         Consulta consulta;

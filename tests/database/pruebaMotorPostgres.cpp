@@ -57,9 +57,9 @@ QByteArray piezaGrande(int i)
     return QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Md5).repeated(32768);
 }
 
-// Declared column types and the kinds the engine gives them. A declared length makes no
-// memo (psqlODBC shows varchar(256) and longer as one only because of its MaxVarcharSize);
-// json, jsonb and citext are texts of no bounded length, as text is.
+// Declared column types and the kinds the engine gives them: those psqlODBC gave, on which
+// saved settings rely (a char or varchar longer than 255 is a memo, json, jsonb and citext
+// are strings).
 struct TipoDeclarado {
     const char *declarado;
     const char *tipo;
@@ -84,19 +84,23 @@ const TipoDeclarado tiposDeclarados[] = {
     {"\"char\"", "String", false},
     {"name", "String", false},
     {"char(5)", "String", false},
-    {"char(300)", "String", false},
+    {"char(255)", "String", false},
+    {"char(256)", "Memo", true},
+    {"char(300)", "Memo", true},
     {"varchar", "String", false},
     {"varchar(20)", "String", false},
-    {"varchar(300)", "String", false},
+    {"varchar(255)", "String", false},
+    {"varchar(256)", "Memo", true},
+    {"varchar(300)", "Memo", true},
     {"interval", "String", false},
     {"integer[]", "String", false},
     {"mp_humor", "String", false},
     {"mp_corto", "String", false},
     {"text", "Memo", true},
     {"xml", "Memo", true},
-    {"json", "Memo", true},
-    {"jsonb", "Memo", true},
-    {"citext", "Memo", true},
+    {"json", "String", false},
+    {"jsonb", "String", false},
+    {"citext", "String", false},
     {"mp_texto", "Memo", true},
     {"bytea", "Blob", true},
     {"mp_documento", "Blob", true},
@@ -480,7 +484,7 @@ private slots:
         QVERIFY(cursor->leerBinario(1, 1, [](const char *, qint64) {}).nulo);
     }
 
-    // A character large object goes as the UTF-8 of its text: jsonb without its version byte.
+    // jsonb goes as the UTF-8 of its text, without its version byte.
     void textoDeJsonb()
     {
         auto cursor = conexion_->abrirCursor("SELECT '{\"b\": \"ñ\",  \"a\": 1}'::jsonb");

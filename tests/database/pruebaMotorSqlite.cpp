@@ -25,8 +25,8 @@ namespace {
 
 const QString soloLectura =
     QStringLiteral("La consulta debe ser de solo lectura: esta sentencia modificaría la base de datos.");
-const QString unaSentencia = QStringLiteral(
-    "La consulta debe ser una sola sentencia: tras ella solo pueden seguir espacios, comentarios y \";\".");
+const QString unaSentencia =
+    QStringLiteral("La consulta tiene más de una sentencia SQL; solo se admite una por consulta.");
 const QString sinAdjuntar =
     QStringLiteral("La consulta no puede usar ATTACH ni DETACH: solo se lee la base de datos abierta.");
 const QString sinTransacciones = QStringLiteral(
@@ -189,7 +189,9 @@ Resultado segunOdbc(const QString &fichero, const QString &sql)
     ConexionOdbc conexion;
     conexion.conectarCadena(QStringLiteral("Driver=SQLite3;Database=%1").arg(fichero));
     SentenciaOdbc s(conexion);
-    s.ejecutar(sql);
+    // Described as prepared, before any row: once it has run, the driver describes a
+    // column without declared type by the first row's value.
+    s.preparar(sql);
     std::vector<bool> lobs;
     for (int c = 1; c <= s.numeroColumnas(); ++c) {
         const DescripcionColumna d = s.describir(c);
@@ -198,6 +200,7 @@ Resultado segunOdbc(const QString &fichero, const QString &sql)
         r.tipos << descripcionTipo(tipo);
         lobs.push_back(tipo.lob);
     }
+    comprobarOdbc(SQLExecute(s.handle()), SQL_HANDLE_STMT, s.handle());
     while (s.avanzar()) {
         QStringList fila;
         for (int c = 1; c <= int(lobs.size()); ++c) {
@@ -294,6 +297,14 @@ private slots:
                        "VALUES (4, 'abc', 1.5, 42, 'blobtext', -0.0, 'mañana', 'true', x'00', 34)");
         }
         {
+            Escritura e(ruta("tipos.db"));
+            e.ejecutar("CREATE TABLE largos (id INTEGER, v255 VARCHAR(255), v256 VARCHAR(256), "
+                       "nv300 NVARCHAR(300), c256 CHAR(256), v4000 VARCHAR2(4000), vb300 VARBINARY(300), "
+                       "d300 DECIMAL(300), v3002 VARCHAR(300,2), vs VARCHAR( 300 ), vr VARCHAR(300.5), "
+                       "vn VARCHAR(-300), \"documentación\" BLOB)");
+            e.ejecutar("INSERT INTO largos VALUES (1, 'a', 'b', 'ñ', 'c', 'd', x'01', 1, 'e', 'f', 'g', 'h', x'02')");
+        }
+        {
             Escritura e(ruta("filas.db"));
             e.ejecutar("CREATE TABLE filas (id INTEGER)");
             e.ejecutar("INSERT INTO filas VALUES (1), (2), (3), (4), (5)");
@@ -331,7 +342,8 @@ private slots:
         QTest::newRow("PRAGMA writable_schema") << "PRAGMA writable_schema = ON" << sinFijarPragma;
         QTest::newRow("ATTACH") << "ATTACH '%1/x.db' AS x" << sinAdjuntar;
         QTest::newRow("DETACH") << "DETACH main" << sinAdjuntar;
-        QTest::newRow("BEGIN; DELETE") << "BEGIN; DELETE FROM docs; COMMIT" << sinTransacciones;
+        QTest::newRow("BEGIN; DELETE") << "BEGIN; DELETE FROM docs; COMMIT" << unaSentencia;
+        QTest::newRow("PRAGMA; DELETE") << "PRAGMA query_only = 0; DELETE FROM docs" << unaSentencia;
         QTest::newRow("COMMIT") << "COMMIT" << sinTransacciones;
         QTest::newRow("SAVEPOINT") << "SAVEPOINT a" << sinTransacciones;
         QTest::newRow("load_extension")
@@ -536,6 +548,13 @@ private slots:
         QTest::newRow("sin tipo, primero nulo") << "SELECT sin_tipo FROM tipos WHERE id > 1 ORDER BY id";
         QTest::newRow("sin tipo, primero binario") << "SELECT sin_tipo FROM tipos WHERE id > 3";
         QTest::newRow("sin filas") << "SELECT i, v, 1, x'00' FROM tipos WHERE 0";
+        QTest::newRow("sin tipo, orden inverso") << "SELECT sin_tipo FROM tipos ORDER BY id DESC";
+        QTest::newRow("expresiones según la fila")
+            << "SELECT CASE WHEN id = 1 THEN i ELSE b END, coalesce(sin_tipo, b), v || '', i * 2 FROM tipos "
+               "ORDER BY id DESC";
+        QTest::newRow("agregados") << "SELECT max(b), min(sin_tipo), sum(i) FROM tipos";
+        QTest::newRow("longitud declarada") << "SELECT * FROM largos";
+        QTest::newRow("nombre no ASCII") << "SELECT b AS \"documentación\", v AS \"año €\" FROM tipos ORDER BY id";
         QTest::newRow("nombres con puntos")
             << "SELECT v AS \"t.v\", i AS \"a.b.c\", 1.5, i + 1 AS \"x.y(1.2)\", t.tx FROM tipos t ORDER BY id";
         QTest::newRow("nombres repetidos") << "SELECT a.i, b.i, a.b FROM tipos a JOIN tipos b USING (id)";
