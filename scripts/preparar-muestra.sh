@@ -68,6 +68,7 @@ escribir_si_falta(os.path.join(carpeta, "tolvenir.INI"), [
     "[Base datos]",
     "Nombre ODBC=tolvenir_muestra",
     "Nombre Base Datos=muestra",
+    "Tama\u00f1o de cach\u00e9 BLOB=100000",
     ""])
 escribir_si_falta(os.path.join(carpeta, "sql.txt"), [
     "SELECT id, nombre, tipo, tamano, documento",

@@ -1,6 +1,7 @@
 #include "ejecucionTarea.h"
 
 #include "ajustes.h"
+#include "almacenContrasena.h"
 #include "baseDatos.h"
 #include "consulta.h"
 #include "extraccionTodos.h"
@@ -66,6 +67,20 @@ SolicitudLogin sinDialogoLogin(const QString &contrasena)
     };
 }
 
+// A password kept only in the store is missing when the store cannot be reached (cron, ssh):
+// said before the connection's own error, which would not tell why.
+void avisarSinAlmacen(const Ajustes &ajustes, std::FILE *errores)
+{
+    if (!ajustes.contrasena.isEmpty())
+        return;
+    const QString motivo = motivoAlmacenNoDisponible();
+    if (!motivo.isEmpty())
+        escribirLinea(errores, QStringLiteral("Aviso: No se pudo leer la contraseña del almacén "
+                                              "seguro: %1; guárdela en el fichero de ajustes o en el "
+                                              "origen de datos.")
+                                   .arg(motivo));
+}
+
 // Follows the run for its summary and its manifest, and ends it between two records once
 // Ctrl+C or TERM asked for that.
 class ObservadorTarea : public ObservadorExtraccion {
@@ -109,8 +124,10 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         // The window's files: tolvenir.INI, sql.txt and asignacion.txt of that folder (or of
         // the user's configuration folder, where the window keeps them when it must).
         establecerRutaEjecutable(QDir(carpeta).filePath(QStringLiteral("tolvenir")));
-        const QString ini = argumentos.carpeta.isEmpty() ? rutaFicheroIni()
-                                                         : rutaFicheroIniDe(rutaEjecutable());
+        // A folder named on the command line holds the three files wherever it lies.
+        if (!argumentos.carpeta.isEmpty())
+            fijarCarpetaAjustes(carpeta);
+        const QString ini = rutaFicheroIni();
         if (!QFileInfo::exists(ini))
             throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
 
@@ -132,7 +149,12 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                                                             QStringLiteral("el fichero de log"));
 
         BaseDatos bd;
-        bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
+        try {
+            bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
+        } catch (const std::exception &) {
+            avisarSinAlmacen(ajustes, errores);
+            throw;
+        }
         if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
             escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
         Consulta consulta;
