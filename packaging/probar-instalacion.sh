@@ -15,7 +15,7 @@ usr=$destino/usr
 for f in bin/tolvenir bin/tolvenir-tarea share/applications/tolvenir.desktop \
          share/icons/hicolor/scalable/apps/tolvenir.svg share/man/man1/tolvenir.1.gz \
          share/man/man1/tolvenir-tarea.1.gz share/doc/tolvenir/copyright \
-         share/doc/tolvenir/changelog.Debian.gz share/metainfo/org.tolvenir.Tolvenir.metainfo.xml \
+         share/doc/tolvenir/changelog.Debian.gz share/metainfo/org.tolvenir.tolvenir.metainfo.xml \
          share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/tolvenir.png; do
   [ -s "$usr/$f" ] || fallo "falta $f"
 done
@@ -26,7 +26,7 @@ programa=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/share/applications/tolvenir.d
 [ -x "$usr/bin/$programa" ] || fallo "Exec=$programa no es un programa instalado"
 icono=$(sed -n 's/^Icon=//p' "$usr/share/applications/tolvenir.desktop")
 [ -s "$usr/share/icons/hicolor/scalable/apps/$icono.svg" ] || fallo "Icon=$icono no está instalado"
-appstreamcli validate --no-net --pedantic "$usr/share/metainfo/org.tolvenir.Tolvenir.metainfo.xml" \
+appstreamcli validate --no-net --pedantic "$usr/share/metainfo/org.tolvenir.tolvenir.metainfo.xml" \
   || fallo "metadatos AppStream no válidos"
 # Each bitmap size must be the size its folder says.
 for png in "$usr"/share/icons/hicolor/*x*/apps/tolvenir.png; do

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # probar-paquete.sh CARPETA
 # Builds the Debian package into CARPETA with scripts/empaquetar.sh and checks it: lintian
-# (pedantic) shows nothing that is not overridden with its reason; then, as root on a machine
-# where tolvenir is not installed already, `apt install` puts it in place, both programs start
-# as root and as nobody without writing anything under /usr, and `apt purge` leaves none of
-# its files behind.
+# (pedantic, information tags included) shows nothing that is not overridden with its
+# reason; then, as root on a machine where tolvenir is not installed already, `apt install`
+# puts it in place, both programs start as root and as nobody without writing anything under
+# /usr, and `apt purge` leaves none of its files behind.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
@@ -16,7 +16,7 @@ paquetes=("$build"/tolvenir_*.deb)
 deb=${paquetes[0]}
 
 # Overridden tags are not shown; anything else, information included, is a fault.
-informe=$(lintian --pedantic --no-cfg "$deb" 2>&1 | grep -v '^N:' || true)
+informe=$(lintian --display-info --pedantic --no-cfg "$deb" 2>&1 | grep -v -e '^N:' -e '^running with root privileges' || true)
 [ -z "$informe" ] || fallo "lintian:"$'\n'"$informe"
 echo "lintian: sin etiquetas en $(basename "$deb")"
 

@@ -5,6 +5,8 @@ set -euo pipefail
 destino=$1
 mkdir -p "$destino"
 buscar="$(cd "$(dirname "$0")" && pwd)/buscar-driver-odbc.sh"
+TOLVENIR_MULTIARCH=${TOLVENIR_MULTIARCH:-$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine 2>/dev/null || true)}
+export TOLVENIR_MULTIARCH
 sqlite=$("$buscar" libsqlite3odbc.so)
 postgres=$("$buscar" psqlodbcw.so)
 mariadb=$("$buscar" libmaodbc.so)

@@ -42,6 +42,8 @@ else
   echo "$huella" > "$base.huella"
 fi
 
+# Both files there already: nothing to write, and no Python to start.
+[ -e "$carpeta/tolvenir.INI" ] && [ -e "$carpeta/sql.txt" ] && exit 0
 "$python" - "$carpeta" <<'PY'
 import os, sys
 
