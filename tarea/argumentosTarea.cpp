@@ -103,6 +103,6 @@ QString textoAyudaTarea()
         "\n"
         "Estado de salida: 0 si se procesaron todos los registros (con --verificar: si todos los\n"
         "ficheros coinciden); 1 si falló una comprobación, la conexión, la consulta o un registro\n"
-        "(con --verificar: si falta o difiere algún fichero); 2 si los argumentos no son válidos;\n"
-        "130 o 143 si Ctrl+C o la señal TERM la detuvo.\n");
+        "(con --verificar: si falta o difiere algún fichero, o si no hay ninguno que verificar);\n"
+        "2 si los argumentos no son válidos; 130 o 143 si Ctrl+C o la señal TERM la detuvo.\n");
 }
