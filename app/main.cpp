@@ -1,4 +1,5 @@
 #include "UnidadMenuPrincipal.h"
+#include "almacenContrasena.h"
 #include "temporalPendiente.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void instalarLimpiezaAlTerminar()
 
 int main(int argc, char *argv[])
 {
+    impedirArranqueBusSesion();
     QApplication aplicacion(argc, argv);
     // Only the name: a display name would be appended to every box's title on some desktops.
     QApplication::setApplicationName(QStringLiteral("Tolvenir"));

@@ -5,7 +5,8 @@
 set -euo pipefail
 [ $# -eq 1 ] || { echo "uso: $0 NOMBRE_LIBRERIA" >&2; exit 2; }
 nombre=$1
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine 2>/dev/null || true)
+# A caller looking up several drivers may hand the multiarch triple in (dpkg-architecture is slow).
+multiarch=${TOLVENIR_MULTIARCH:-$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine 2>/dev/null || true)}
 candidatas=()
 [ -n "$multiarch" ] && candidatas+=("/usr/lib/$multiarch/odbc/$nombre" "/usr/lib/$multiarch/$nombre")
 candidatas+=(/usr/lib/*/odbc/"$nombre" /usr/lib/*/"$nombre" "/usr/lib/odbc/$nombre" "/usr/lib/$nombre")

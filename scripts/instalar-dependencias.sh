@@ -12,18 +12,24 @@ programa=(
   libsqlite3-dev libpq-dev odbc-mariadb libssl-dev
   sqlite3 python3
 )
-paquete=(librsvg2-bin)
+paquete=(dpkg-dev)
 pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace time desktop-file-utils man-db
-         exfatprogs exfat-fuse)
+  lintian appstream procps exfatprogs exfat-fuse)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;
   paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;
   todo) paquetes=("${programa[@]}" "${paquete[@]}" "${pruebas[@]}") ;;
   *) echo "uso: $0 [programa|paquete|todo]" >&2; exit 2 ;;
 esac
+# One dpkg-query for the whole list: it names the installed ones; the rest are missing.
+declare -A instalados=()
+while read -r nombre estado; do
+  [ "$estado" = installed ] && instalados[$nombre]=1
+done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' "${paquetes[@]}" 2>/dev/null || true)
+arquitectura=$(dpkg --print-architecture)
 faltan=()
 for p in "${paquetes[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+  [ -n "${instalados[$p]:-}" ] || [ -n "${instalados[$p:$arquitectura]:-}" ] || faltan+=("$p")
 done
 if [ ${#faltan[@]} -gt 0 ]; then
   sudo_=""; [ "$(id -u)" -eq 0 ] || sudo_="sudo"

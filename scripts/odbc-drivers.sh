@@ -5,6 +5,10 @@ set -euo pipefail
 destino=$1
 mkdir -p "$destino"
 buscar="$(cd "$(dirname "$0")" && pwd)/buscar-driver-odbc.sh"
+# gcc answers at once where dpkg-architecture (Perl) takes a while; a triple that differs from
+# the multiarch folder only sends buscar-driver-odbc.sh to its wider search.
+TOLVENIR_MULTIARCH=${TOLVENIR_MULTIARCH:-$(gcc -dumpmachine 2>/dev/null || dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || true)}
+export TOLVENIR_MULTIARCH
 sqlite=$("$buscar" libsqlite3odbc.so)
 postgres=$("$buscar" psqlodbcw.so)
 mariadb=$("$buscar" libmaodbc.so)

@@ -42,6 +42,8 @@ else
   echo "$huella" > "$base.huella"
 fi
 
+# Both files there already: nothing to write, and no Python to start.
+[ -e "$carpeta/tolvenir.INI" ] && [ -e "$carpeta/sql.txt" ] && exit 0
 "$python" - "$carpeta" <<'PY'
 import os, sys
 
@@ -68,6 +70,7 @@ escribir_si_falta(os.path.join(carpeta, "tolvenir.INI"), [
     "[Base datos]",
     "Nombre ODBC=tolvenir_muestra",
     "Nombre Base Datos=muestra",
+    "Tama\u00f1o de cach\u00e9 BLOB=100000",
     ""])
 escribir_si_falta(os.path.join(carpeta, "sql.txt"), [
     "SELECT id, nombre, tipo, tamano, documento",

@@ -6,7 +6,10 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QByteArray>
+
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,16 +66,73 @@ private:
 
 // Reaches the Secret Service and opens a session with it; libsecret keeps the connection for
 // the later calls. A failure here means there is no store to talk to.
+SecretService *servicioAbierto(Error &error)
+{
+    impedirArranqueBusSesion();
+    return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+}
+
 bool conectar(Error &error)
 {
-    SecretService *servicio = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService *servicio = servicioAbierto(error);
     if (!servicio)
         return false;
     g_object_unref(servicio);
     return true;
 }
 
+// Storing into the default collection when there is none makes the store ask the user to
+// create a keyring; with no default collection there is nowhere to keep the password.
+bool hayColeccionPredeterminada(Error &error)
+{
+    SecretService *servicio = servicioAbierto(error);
+    if (!servicio)
+        return false;
+    SecretCollection *coleccion = secret_collection_for_alias_sync(
+        servicio, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(servicio);
+    if (!coleccion)
+        return false;
+    g_object_unref(coleccion);
+    return true;
+}
+
+bool &busDesactivado()
+{
+    static bool desactivado = false;
+    return desactivado;
+}
+
 } // namespace
+
+void impedirArranqueBusSesion()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // The bus that a session started with systemd or dbus-user-session leaves at the standard
+    // place is the session's own: GLib finds it there.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        struct stat datos {};
+        if (::stat((runtime + "/bus").constData(), &datos) == 0 && S_ISSOCK(datos.st_mode))
+            return;
+    }
+    // No session: GLib and libdbus would start one with dbus-launch, and a keyring daemon with
+    // it, both outliving us. This address reaches nothing and starts nothing.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    busDesactivado() = true;
+}
+
+QString motivoAlmacenNoDisponible()
+{
+    Error error;
+    if (conectar(error))
+        return {};
+    // GLib's words for the address set above would only puzzle.
+    if (busDesactivado())
+        return QStringLiteral("no hay sesión de escritorio (DBUS_SESSION_BUS_ADDRESS no está definida)");
+    return QString::fromStdString(error.mensaje("No hay almacén de contraseñas"));
+}
 
 std::optional<QString> leerContrasenaAlmacen(const QString &rutaFicheroIni)
 {
@@ -94,6 +154,9 @@ void guardarContrasenaAlmacen(const QString &rutaFicheroIni, const QString &cont
     if (!conectar(error))
         throw ErrorAlmacenNoDisponible(error.mensaje("No hay almacén de contraseñas"));
     const Atributos atributos(rutaFicheroIni);
+    if (!contrasena.isEmpty() && !hayColeccionPredeterminada(error))
+        throw ErrorAlmacenNoDisponible(error.mensaje("El almacén de contraseñas no tiene un depósito "
+                                                     "predeterminado"));
     if (contrasena.isEmpty()) {
         // No entry reads the same as an empty one, and removing needs no collection, so a
         // store that cannot create its default collection still lets an empty box be saved.

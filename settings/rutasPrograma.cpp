@@ -18,6 +18,12 @@ QString &rutaEstablecida()
     return ruta;
 }
 
+QString &carpetaAjustesFijada()
+{
+    static QString carpeta;
+    return carpeta;
+}
+
 const QStringList &ejecutables()
 {
     static const QStringList nombres{QStringLiteral("tolvenir"), QStringLiteral("tolvenir-tarea")};
@@ -35,12 +41,38 @@ QString carpetaConfiguracion()
            + QStringLiteral("/tolvenir/");
 }
 
-// Only a folder that refuses this user every change counts; one that is missing does not.
-bool carpetaSinPermisoDeEscritura(const QString &carpeta)
+// Only a path that refuses this user every change counts; one that is missing does not.
+bool sinPermisoDeEscritura(const QString &ruta)
 {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(carpeta).constData(), W_OK, AT_EACCESS) == 0)
+    if (::faccessat(AT_FDCWD, QFile::encodeName(ruta).constData(), W_OK, AT_EACCESS) == 0)
         return false;
     return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
+// Installed by a package or `cmake --install`: the folder belongs to the system, not to the
+// user, and whatever root leaves there would be every user's.
+bool esCarpetaDelSistema(const QString &carpeta)
+{
+    QString ruta = QFileInfo(carpeta).canonicalFilePath();
+    if (ruta.isEmpty())
+        ruta = QDir::cleanPath(carpeta);
+    for (const QLatin1String raiz : {QLatin1String("/usr"), QLatin1String("/opt")})
+        if (ruta == raiz || ruta.startsWith(raiz + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+// A folder the user cannot write still serves when the three files are there for this user
+// to rewrite in place.
+bool ficherosEscribiblesEn(const QString &carpeta)
+{
+    for (const QString &fichero : {nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
+                                   QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")}) {
+        const QString ruta = carpeta + fichero;
+        if (!QFileInfo::exists(ruta) || sinPermisoDeEscritura(ruta))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -74,16 +106,27 @@ QString carpetaEjecutable()
 
 QString carpetaAjustes()
 {
+    if (!carpetaAjustesFijada().isEmpty())
+        return carpetaAjustesFijada();
     const QString carpeta = carpetaEjecutable();
-    if (QFileInfo::exists(rutaFicheroIniDe(rutaEjecutable())) || !carpetaSinPermisoDeEscritura(carpeta))
+    if (esCarpetaDelSistema(carpeta))
+        return carpetaConfiguracion();
+    if (!sinPermisoDeEscritura(carpeta) || ficherosEscribiblesEn(carpeta))
         return carpeta;
     return carpetaConfiguracion();
+}
+
+void fijarCarpetaAjustes(const QString &carpeta)
+{
+    carpetaAjustesFijada() = carpeta.isEmpty() || carpeta.endsWith(separadorRuta())
+                                 ? carpeta
+                                 : carpeta + separadorRuta();
 }
 
 void crearCarpetaAjustes()
 {
     const QString carpeta = carpetaAjustes();
-    if (carpeta != carpetaEjecutable())
+    if (carpeta == carpetaConfiguracion())
         QDir().mkpath(carpeta);
 }
 

@@ -17,11 +17,15 @@ void establecerRutaEjecutable(const QString &ruta);
 // The executable's folder, up to and including its last separator.
 QString carpetaEjecutable();
 
-// The folder of the settings file, sql.txt and asignacion.txt, ending in a separator: the
-// executable's folder, unless that folder holds no settings file and the user cannot write
-// to it at all (a system folder): then the user's configuration folder, tolvenir/ under
-// $XDG_CONFIG_HOME or ~/.config.
+// The folder of the settings file, sql.txt and asignacion.txt, ending in a separator. For a
+// program installed in a system folder (under /usr or /opt) always the user's configuration
+// folder, tolvenir/ under $XDG_CONFIG_HOME or ~/.config, root included. For a program run
+// from its own folder (a build, an unpacked copy) the executable's folder when the user can
+// write it, or when the three files are there and the user can write each; else the user's
+// configuration folder.
 QString carpetaAjustes();
+// Pins that folder (tolvenir-tarea --carpeta); an empty one lets the rule above decide again.
+void fijarCarpetaAjustes(const QString &carpeta);
 // Creates that folder when it is the configuration folder and missing; writers call it first.
 void crearCarpetaAjustes();
 

@@ -74,9 +74,10 @@ QString textoAyudaTarea()
         "       tolvenir-tarea --verificar FICHERO [--destino CARPETA]\n"
         "\n"
         "Extrae todos los documentos de la consulta guardada, como \"Ext. Todos\" en tolvenir,\n"
-        "sin ventana. Lee tolvenir.INI, sql.txt y asignacion.txt de su propia carpeta (o de\n"
-        "~/.config/tolvenir, donde los guarda tolvenir cuando en esa carpeta no puede escribir),\n"
-        "o de CARPETA; la contraseña, del almacén protegido de contraseñas. No escribe ninguno.\n"
+        "sin ventana. Lee tolvenir.INI, sql.txt y asignacion.txt de donde los guarda tolvenir\n"
+        "(~/.config/tolvenir si está instalado en /usr u /opt, o si no puede escribir en su propia\n"
+        "carpeta; si no, su propia carpeta), o de CARPETA; la contraseña, del almacén protegido\n"
+        "de contraseñas. No escribe ninguno.\n"
         "\n"
         "  --carpeta CARPETA     carpeta con tolvenir.INI, sql.txt y asignacion.txt\n"
         "                        ejemplo: tolvenir-tarea --carpeta /srv/contratos\n"
@@ -112,8 +113,8 @@ QString textoAyudaTarea()
         "\n"
         "Estado de salida: 0 si se procesaron todos los registros (con --verificar: si todos los\n"
         "ficheros coinciden); 1 si falló una comprobación, la conexión, la consulta o un registro\n"
-        "o una copia (con --verificar: si falta o difiere algún fichero, o sobra alguno en la\n"
-        "carpeta de --destino); 2 si los argumentos no son válidos o el manifiesto o el log son\n"
-        "un fichero del programa o están en uso por otra ejecución; 130 o 143 si Ctrl+C o la\n"
-        "señal TERM la detuvo.\n");
+        "o una copia (con --verificar: si falta o difiere algún fichero, sobra alguno en la\n"
+        "carpeta de --destino o no hay ninguno que verificar); 2 si los argumentos no son\n"
+        "válidos o el manifiesto o el log son un fichero del programa o están en uso por otra\n"
+        "ejecución; 130 o 143 si Ctrl+C o la señal TERM la detuvo.\n");
 }

@@ -1,6 +1,7 @@
 #include "ejecucionTarea.h"
 
 #include "ajustes.h"
+#include "almacenContrasena.h"
 #include "baseDatos.h"
 #include "consulta.h"
 #include "extraccionTodos.h"
@@ -51,6 +52,20 @@ SolicitudLogin sinDialogoLogin(const QString &contrasena)
     return [contrasena](const QString &, const QString &usuarioFuente) {
         return std::optional<DatosLogin>(DatosLogin{usuarioFuente, contrasena});
     };
+}
+
+// A password kept only in the store is missing when the store cannot be reached (cron, ssh):
+// said before the connection's own error, which would not tell why.
+void avisarSinAlmacen(const Ajustes &ajustes, std::FILE *errores)
+{
+    if (!ajustes.contrasena.isEmpty())
+        return;
+    const QString motivo = motivoAlmacenNoDisponible();
+    if (!motivo.isEmpty())
+        escribirLinea(errores, QStringLiteral("Aviso: No se pudo leer la contraseña del almacén "
+                                              "seguro: %1; guárdela en el fichero de ajustes o en el "
+                                              "origen de datos.")
+                                   .arg(motivo));
 }
 
 // Follows the run for its summary and its manifest, and ends it between two records once
@@ -104,8 +119,10 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         // The window's files: tolvenir.INI, sql.txt and asignacion.txt of that folder (or of
         // the user's configuration folder, where the window keeps them when it must).
         establecerRutaEjecutable(QDir(carpeta).filePath(QStringLiteral("tolvenir")));
-        const QString ini = argumentos.carpeta.isEmpty() ? rutaFicheroIni()
-                                                         : rutaFicheroIniDe(rutaEjecutable());
+        // A folder named on the command line holds the three files wherever it lies.
+        if (!argumentos.carpeta.isEmpty())
+            fijarCarpetaAjustes(carpeta);
+        const QString ini = rutaFicheroIni();
         if (!QFileInfo::exists(ini))
             throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
 
@@ -140,7 +157,12 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         const QStringList asignacion = leerAsignacion();
 
         BaseDatos bd;
-        bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
+        try {
+            bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
+        } catch (const std::exception &) {
+            avisarSinAlmacen(ajustes, errores);
+            throw;
+        }
         if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
             escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
         Consulta consulta;

@@ -1,3 +1,4 @@
+#include "almacenContrasena.h"
 #include "argumentosTarea.h"
 #include "ejecucionTarea.h"
 #include "verificacionManifiesto.h"
@@ -8,6 +9,7 @@
 // tolvenir-tarea: the batch extraction of tolvenir without its window, for scheduled runs.
 int main(int argc, char *argv[])
 {
+    impedirArranqueBusSesion();
     QCoreApplication aplicacion(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvenir-tarea"));
 
@@ -15,8 +17,9 @@ int main(int argc, char *argv[])
     const std::optional<ArgumentosTarea> argumentos =
         leerArgumentosTarea(QCoreApplication::arguments().mid(1), error);
     if (!argumentos) {
-        std::fprintf(stderr, "%s\n\n%s", error.toUtf8().constData(),
-                     textoAyudaTarea().toUtf8().constData());
+        // The reason on one line; the whole help only when asked for.
+        std::fprintf(stderr, "tolvenir-tarea: %s (ayuda: tolvenir-tarea --help)\n",
+                     error.toUtf8().constData());
         return 2;
     }
     switch (argumentos->accion) {

@@ -295,6 +295,13 @@ int verificarManifiesto(const QString &ruta, const QString &destino, std::FILE *
                                    .arg(textoVisible(ruta), error));
         return 1;
     }
+    // A run that wrote nothing leaves nothing to vouch for: no success to report.
+    if (ficheros->isEmpty()) {
+        escribirLinea(errores, QStringLiteral("Error: el manifiesto %1 no da ningún fichero por "
+                                              "escrito: no hay nada que verificar.")
+                                   .arg(textoVisible(ruta)));
+        return 1;
+    }
 
     // Large blocks: a run may have written hundreds of gigabytes.
     std::vector<char> bloque(size_t(1) << 20);

@@ -33,6 +33,14 @@ void deNadie(const QString &ruta, mode_t modo)
         qFatal("cannot hand %s to nobody", r.constData());
 }
 
+// Settings that extract t's one document into destino.
+QByteArray iniSqlite(const QString &destino)
+{
+    return "[Extraer documentos]\r\nCampo LOB=doc\r\nNombre campo LOB=" + QFile::encodeName(destino)
+           + "\r\n[BD]\r\nCampo nombre documento=nombre\r\n[Base datos]\r\nNombre ODBC=carpeta_sqlite\r\n"
+             "Nombre Base Datos=bd\r\n";
+}
+
 ino_t inodo(const QString &ruta)
 {
     struct stat datos {};
@@ -68,7 +76,8 @@ class PruebaCarpetaAjustes : public QObject {
         return carpeta;
     }
 
-    Salida comoNadie(const QString &programa, const QStringList &argumentos, const QString &configuracion)
+    Salida comoNadie(const QString &programa, const QStringList &argumentos, const QString &configuracion,
+                     bool nadie = true)
     {
         QProcess p;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -81,8 +90,11 @@ class PruebaCarpetaAjustes : public QObject {
         entorno.insert("ODBCSYSINI", ruta("odbc"));
         entorno.insert("ODBCINI", ruta("odbc/odbc.ini"));
         p.setProcessEnvironment(entorno);
-        p.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", programa}
-                               + argumentos);
+        if (nadie)
+            p.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", programa}
+                                   + argumentos);
+        else
+            p.start(programa, argumentos);
         p.waitForFinished(120000);
         Salida s;
         s.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -99,12 +111,13 @@ class PruebaCarpetaAjustes : public QObject {
         return s;
     }
 
-    Salida ventana(const QString &carpeta, const QString &configuracion, const QString &sql = {})
+    Salida ventana(const QString &carpeta, const QString &configuracion, const QString &sql = {},
+                   bool nadie = true)
     {
         QStringList argumentos{carpeta};
         if (!sql.isEmpty())
             argumentos << sql;
-        return comoNadie(AYUDANTE_VENTANA, argumentos, configuracion);
+        return comoNadie(AYUDANTE_VENTANA, argumentos, configuracion, nadie);
     }
 
 private slots:
@@ -190,6 +203,79 @@ private slots:
         QCOMPARE(t.estado, 0);
         QCOMPARE(t.lineas.value(0), "EXTRAÍDO - " + destino + "/a.pdf");
         QCOMPARE(leer(destino + "/a.pdf"), QByteArray("A"));
+    }
+
+    // A build made by root, with the sample's settings, started by another user: root's files
+    // cannot be rewritten, so that user's own folder takes them and the window closes.
+    void carpetaPropiaDeRoot()
+    {
+        const QString carpeta = carpetaDelSistema("build_de_root");
+        const QString configuracion = carpetaDeNadie("configuracion_build");
+        escribir(carpeta + "/tolvenir.INI", "[Base datos]\r\nNombre ODBC=muestra\r\n");
+        escribir(carpeta + "/sql.txt", "SELECT 1");
+        escribir(carpeta + "/asignacion.txt", "");
+
+        const Salida s = ventana(carpeta, configuracion, "SELECT 4");
+        QCOMPARE(s.fallos, QStringList());
+        QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
+        QCOMPARE(leer(configuracion + "/tolvenir/sql.txt"), QByteArray("SELECT 4"));
+        QCOMPARE(entradas(configuracion + "/tolvenir"), (QStringList{"asignacion.txt", "sql.txt", "tolvenir.INI"}));
+        QCOMPARE(leer(carpeta + "/sql.txt"), QByteArray("SELECT 1"));
+        QCOMPARE(leer(carpeta + "/tolvenir.INI"), QByteArray("[Base datos]\r\nNombre ODBC=muestra\r\n"));
+    }
+
+    // Installed under /opt (or /usr): the three files are always the user's, root's as well,
+    // even when an older copy left them beside the executable. Only --carpeta points elsewhere.
+    void carpetaInstalada_data()
+    {
+        QTest::addColumn<bool>("nadie");
+        QTest::newRow("root") << false;
+        QTest::newRow("nobody") << true;
+    }
+    void carpetaInstalada()
+    {
+        QFETCH(bool, nadie);
+        QDir().mkpath("/opt");
+        QTemporaryDir instalada("/opt/tolvenir-prueba-XXXXXX");
+        QVERIFY2(instalada.isValid(), "no folder under /opt (the test runs as root)");
+        QVERIFY(QFile::setPermissions(instalada.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                            | QFileDevice::ExeOther));
+        const QString bin = instalada.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(TOLVENIR_TAREA, bin + "/tolvenir-tarea"));
+        escribir(bin + "/tolvenir.INI", "[Base datos]\r\nNombre ODBC=de_root\r\n");
+        escribir(bin + "/sql.txt", "SELECT 1");
+        const QStringList antes = entradas(bin);
+        const QString configuracion = carpetaDeNadie(nadie ? "configuracion_opt_nadie" : "configuracion_opt_root");
+        const QString propia = configuracion + "/tolvenir/";
+
+        Salida s = ventana(bin, configuracion, "SELECT 5", nadie);
+        QCOMPARE(s.fallos, QStringList());
+        QCOMPARE(s.valores.value("odbc"), QString());
+        QCOMPARE(s.valores.value("sql"), QString());
+        QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
+        QCOMPARE(entradas(propia), (QStringList{"asignacion.txt", "sql.txt", "tolvenir.INI"}));
+        QCOMPARE(leer(propia + "sql.txt"), QByteArray("SELECT 5"));
+        QCOMPARE(entradas(bin), antes);
+        QCOMPARE(leer(bin + "/sql.txt"), QByteArray("SELECT 1"));
+
+        // tolvenir-tarea reads the user's files too; with --carpeta, that folder's, though it
+        // lies under /opt.
+        const QString paraUsuario = carpetaDeNadie(nadie ? "destino_opt_nadie" : "destino_opt_root");
+        const QString paraCarpeta = carpetaDeNadie(nadie ? "destino_carpeta_nadie" : "destino_carpeta_root");
+        escribir(propia + "tolvenir.INI", iniSqlite(paraUsuario));
+        escribir(propia + "sql.txt", "SELECT nombre, doc FROM t");
+        escribir(bin + "/tolvenir.INI", iniSqlite(paraCarpeta));
+        escribir(bin + "/sql.txt", "SELECT nombre, doc FROM t");
+        Salida t = comoNadie(bin + "/tolvenir-tarea", {}, configuracion, nadie);
+        QCOMPARE(t.estado, 0);
+        QCOMPARE(entradas(paraUsuario), QStringList{"a.pdf"});
+        QCOMPARE(entradas(paraCarpeta), QStringList());
+        t = comoNadie(bin + "/tolvenir-tarea", {"--carpeta", bin}, configuracion, nadie);
+        QCOMPARE(t.estado, 0);
+        QCOMPARE(entradas(paraCarpeta), QStringList{"a.pdf"});
+        QCOMPARE(entradas(bin), antes);
     }
 
     // A folder the user can write keeps its files, as ever.

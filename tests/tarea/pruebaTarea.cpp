@@ -247,8 +247,15 @@ private slots:
         QFETCH(int, estado);
         const Resultado r = ejecutar(argumentos);
         QCOMPARE(r.estado, estado);
-        if (estado == 2)
-            QVERIFY(r.errores.contains("Uso: tolvenir-tarea"));
+        // One line with the reason and where the help is; the help itself only when asked.
+        if (estado == 2) {
+            QVERIFY2(r.errores.startsWith("tolvenir-tarea: ") && r.errores.count('\n') == 1
+                         && r.errores.endsWith("(ayuda: tolvenir-tarea --help)\n"),
+                     qPrintable(r.errores));
+            QVERIFY(!r.errores.contains("Uso:"));
+        } else if (argumentos.first() == QLatin1String("--help")) {
+            QVERIFY(r.lineas.value(0).startsWith("Uso: tolvenir-tarea"));
+        }
     }
 };
 

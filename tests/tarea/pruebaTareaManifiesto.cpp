@@ -454,7 +454,8 @@ private slots:
             escribir(x, cabecera);
         const Resultado r = ejecutar(argumentos.replaceInStrings("<x>", x) << "--carpeta" << carpeta);
         QCOMPARE(r.estado, 2);
-        QVERIFY2(r.errores.contains("Uso: tolvenir-tarea"), qPrintable(r.errores));
+        QVERIFY2(r.errores.endsWith("(ayuda: tolvenir-tarea --help)\n") && r.errores.count('\n') == 1,
+                 qPrintable(r.errores));
         QCOMPARE(r.lineas, QStringList());
         QCOMPARE(entradas(caso), verificar ? (QStringList{"destino", "x.csv"}) : QStringList{"destino"});
         QCOMPARE(entradas(caso + "/destino"), QStringList());

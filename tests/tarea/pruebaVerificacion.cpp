@@ -89,8 +89,6 @@ private slots:
         QTest::newRow("coinciden") << conCopia << nada << false << 0
                                    << QStringList{resumen(4, 4, 0, 0, 0)};
         QTest::newRow("bom y lf") << conCopia << nada << true << 0 << QStringList{resumen(4, 4, 0, 0, 0)};
-        QTest::newRow("sin filas") << QList<Documento>{} << nada << false << 0
-                                   << QStringList{resumen(0, 0, 0, 0, 0)};
         QTest::newRow("byte cambiado")
             << uno << Alteracion([](const QString &c) { escribir(c + "/a.pdf", "abd"); }) << false << 1
             << QStringList{"DISTINTO - <c>/a.pdf - SHA-256 " + suma("abd") + ", el manifiesto dice "
@@ -196,6 +194,15 @@ private slots:
             << noEs + "la línea 2 no tiene un valor válido en bytes: \"-3\".\n";
         QTest::newRow("no es utf-8") << true << cabecera + "1,a\xff.pdf,/a.pdf,fallido,,,,\r\n"
                                      << noEs + "la línea 2 no es texto UTF-8.\n";
+        // Nothing written, nothing to vouch for: no success.
+        const QString nada = QStringLiteral("Error: el manifiesto <m> no da ningún fichero por escrito: "
+                                            "no hay nada que verificar.\n");
+        QTest::newRow("sin filas") << true << cabecera << nada;
+        QTest::newRow("nada escrito")
+            << true
+            << cabecera + "1,a.pdf,/a.pdf,fallido,,,,\r\n2,b.pdf,/b.pdf,sin_documento,,,,sin_carpeta\r\n"
+                   "3,c.pdf,/c.pdf,no_reemplazado,,,/copias/c.pdf,copiado\r\n"
+            << nada;
     }
 
     void manifiestoNoValido()
