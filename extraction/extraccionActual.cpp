@@ -4,6 +4,7 @@
 #include "nombreDocumento.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "trozosDeCampo.h"
 
 ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
                                                  const OpcionesExtraccion &opciones,
@@ -21,7 +22,7 @@ ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
     comprobarNombreDocumento(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
     ficheros.comprobarNoEsFicheroPropio(destino);
-    ficheros.escribirDocumento(documento, destino, true, {});
+    ficheros.escribirDocumento(TrozosDeCampo(documento), destino, true, {});
     ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};
 }

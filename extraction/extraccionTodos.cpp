@@ -7,6 +7,7 @@
 #include "registroProcesado.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "trozosDeCampo.h"
 
 #include <QDir>
 
@@ -74,7 +75,7 @@ struct Ejecucion {
     bool fallaAlInformar = false;
 
     void procesarRegistro();
-    void escribir(Campo &documento, bool existia);
+    void escribir(const Campo &documento, bool existia);
     void copiar(bool hayAsignada, const QString &asignada);
     void anotarLinea(const QString &linea);
     void informar();
@@ -102,7 +103,7 @@ void Ejecucion::informar()
     }
 }
 
-void Ejecucion::escribir(Campo &documento, bool existia)
+void Ejecucion::escribir(const Campo &documento, bool existia)
 {
     qint64 bytes = 0;
     TrozosEscritos trozos;
@@ -112,7 +113,7 @@ void Ejecucion::escribir(Campo &documento, bool existia)
             observador->trozoDocumento(datos, longitud);
         };
     try {
-        ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+        ficheros.escribirDocumento(TrozosDeCampo(documento), registro.destino, existia, trozos);
     } catch (const ErrorFicheroExistente &) {
         // Another run put it there after it was looked for: as if it had been there.
         registro.resultado = RegistroProcesado::Resultado::noReemplazado;
