@@ -13,7 +13,8 @@ programa=(
   sqlite3 python3
 )
 paquete=(librsvg2-bin)
-pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace time desktop-file-utils man-db)
+pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace time desktop-file-utils man-db
+  exfatprogs exfat-fuse fuse3 util-linux)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;
   paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;
