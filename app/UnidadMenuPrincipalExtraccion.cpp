@@ -3,6 +3,7 @@
 
 #include "extraccionActual.h"
 #include "extraccionTodos.h"
+#include "registrosConsulta.h"
 #include "registroExtraccion.h"
 #include "serviciosFicheros.h"
 #include "ventanaLog.h"

@@ -233,7 +233,14 @@ QString mensajeNombreLargo(const QString &ruta)
     // No file system takes fewer than 14.
     if (nombre.size() <= 14)
         return {};
-    const long maximo = ::pathconf(carpeta.constData(), _PC_NAME_MAX);
+    // A folder a dry run would make is asked through the nearest one that is there.
+    long maximo = -1;
+    while ((maximo = ::pathconf(carpeta.constData(), _PC_NAME_MAX)) <= 0 && errno == ENOENT
+           && carpeta.contains('/') && carpeta != "/") {
+        QByteArray padre, ultimo;
+        partirRuta(carpeta, padre, ultimo);
+        carpeta = padre;
+    }
     if (maximo <= 0 || nombre.size() <= maximo)
         return {};
     // exFAT, FAT and NTFS (often through FUSE) count UTF-16 units, not bytes.
@@ -348,9 +355,10 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
 
     // A file made to replace another is private until it has the old one's mode.
     struct stat datos;
-    const bool hayAlgo = ::lstat(destino.constData(), &datos) == 0;
+    const bool privado =
+        reemplazarFichero && ::lstat(destino.constData(), &datos) == 0 && S_ISREG(datos.st_mode);
     FicheroTemporal temporal;
-    if (!temporal.abrir(carpeta, reemplazarFichero && hayAlgo ? 0600 : 0666)) {
+    if (!temporal.abrir(carpeta, privado ? 0600 : 0666)) {
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         // The folder takes no new file, but the file that stands there may be written: the
