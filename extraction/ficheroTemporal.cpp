@@ -3,6 +3,7 @@
 #include "temporalPendiente.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -142,10 +143,19 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         == 0) {
         colocado_ = true;
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        if (::link(nombre_.constData(), destino.constData()) == 0) {
+        // A file system found without links is not asked again (through FUSE each question
+        // is a trip to its daemon).
+        static QSet<dev_t> sinEnlaces;
+        struct stat propio;
+        const bool conocido = ::fstat(fd_, &propio) == 0;
+        const bool conEnlaces = !conocido || !sinEnlaces.contains(propio.st_dev);
+        if (conEnlaces && ::link(nombre_.constData(), destino.constData()) == 0) {
             colocado_ = true;
             ::unlink(nombre_.constData());
-        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+        } else if (!conEnlaces || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS
+                   || errno == EMLINK) {
+            if (conocido && conEnlaces && errno != EMLINK)
+                sinEnlaces.insert(propio.st_dev);
             // No hard links either (exFAT, FAT): a rename once nothing stands at destino.
             struct stat datos;
             if (::lstat(destino.constData(), &datos) == 0) {

@@ -151,11 +151,14 @@ bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
         ::fchown(nuevo, uid_t(-1), datos.st_gid);  // the group alone, for one of its members
     if (!copiarAtributosExtendidos(viejo, nuevo))
         return false;
+    // File systems without owners (exFAT, FAT) give every file the same mode and refuse to
+    // change it: nothing is asked of them where the mode is already the old one.
     const mode_t modo = datos.st_mode & 0777;
+    struct stat actual;
+    if (::fstat(nuevo, &actual) == 0 && (actual.st_mode & 07777) == modo)
+        return true;
     if (::fchmod(nuevo, modo) == 0)
         return true;
-    // File systems without owners (exFAT, FAT) refuse it and give every file the same mode.
-    struct stat actual;
     return ::fstat(nuevo, &actual) == 0 && (actual.st_mode & 0777 & ~modo) == 0;
 }
 
