@@ -138,17 +138,21 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         return colocado_;
     }
     // renameat2 refuses atomically; link() does where the file system lacks RENAME_NOREPLACE.
-    if (::renameat2(AT_FDCWD, nombre_.constData(), AT_FDCWD, destino.constData(),
-                    RENAME_NOREPLACE)
-        == 0) {
+    // What a file system was found to lack is not asked again (through FUSE each question is
+    // a trip to its daemon).
+    static QSet<dev_t> sinNoReemplazar, sinEnlaces;
+    struct stat propio;
+    const bool conocido = ::fstat(fd_, &propio) == 0;
+    const bool conNoReemplazar = !conocido || !sinNoReemplazar.contains(propio.st_dev);
+    const bool conEnlaces = !conocido || !sinEnlaces.contains(propio.st_dev);
+    if (conNoReemplazar
+        && ::renameat2(AT_FDCWD, nombre_.constData(), AT_FDCWD, destino.constData(),
+                       RENAME_NOREPLACE)
+               == 0) {
         colocado_ = true;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        // A file system found without links is not asked again (through FUSE each question
-        // is a trip to its daemon).
-        static QSet<dev_t> sinEnlaces;
-        struct stat propio;
-        const bool conocido = ::fstat(fd_, &propio) == 0;
-        const bool conEnlaces = !conocido || !sinEnlaces.contains(propio.st_dev);
+    } else if (!conNoReemplazar || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        if (conocido && conNoReemplazar)
+            sinNoReemplazar.insert(propio.st_dev);
         if (conEnlaces && ::link(nombre_.constData(), destino.constData()) == 0) {
             colocado_ = true;
             ::unlink(nombre_.constData());
@@ -168,6 +172,8 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         } else {
             return false;
         }
+    } else {
+        return false;
     }
     if (colocado_)
         olvidarTemporalPendiente();

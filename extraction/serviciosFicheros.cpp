@@ -205,6 +205,22 @@ void reescribirEnSitio(int existente, int origen, const QString &ruta)
         ::fchmod(existente, viejo.st_mode & 0777);
 }
 
+// The process's umask, read without changing it.
+mode_t mascaraProceso()
+{
+    static const mode_t mascara = [] {
+        QFile estado(QStringLiteral("/proc/self/status"));
+        if (estado.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &linea : estado.readAll().split('\n')) {
+                if (linea.startsWith("Umask:"))
+                    return mode_t(linea.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mascara;
+}
+
 // An unnamed file in the system's temporary folder, to hold a document whose target can only
 // be rewritten in place.
 int abrirTemporalSistema()
@@ -358,10 +374,8 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
 
     // A file made to replace another is private until it has the old one's mode.
     struct stat datos;
-    const bool privado =
-        reemplazarFichero && ::lstat(destino.constData(), &datos) == 0 && S_ISREG(datos.st_mode);
     FicheroTemporal temporal;
-    if (!temporal.abrir(carpeta, privado ? 0600 : 0666)) {
+    if (!temporal.abrir(carpeta, reemplazarFichero ? 0600 : 0666)) {
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         // The folder takes no new file, but the file that stands there may be written: the
@@ -407,6 +421,9 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
+        // The new file then has the mode of any new file (where it cannot, it stays private).
+        if (error == ENOENT || error == ELOOP)
+            ::fchmod(temporal.fd(), 0666 & ~mascaraProceso());
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
