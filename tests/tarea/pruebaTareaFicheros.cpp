@@ -390,7 +390,12 @@ private slots:
         }
         Perfil p{"unidades" + etiqueta, "tarea_propios", destino};
         p.reemplazar = true;
-        p.sql = "SELECT " + nombre + " AS nombre, X'00FF10' AS doc";
+        // Columns of declared kinds, as a real table has them.
+        EntornoTarea::crearSqlite(e_.ruta("propios.db"),
+                                  "DROP TABLE IF EXISTS unidades;\n"
+                                  "CREATE TABLE unidades (nombre TEXT, doc BLOB);\n"
+                                  "INSERT INTO unidades VALUES (" + QString::fromLatin1(nombre) + ", X'00FF10');\n");
+        p.sql = "SELECT nombre, doc FROM unidades";
         p.asignacion = "AB=" + QFile::encodeName(copias) + "\r\n";
         const QString carpeta = e_.perfil(p);
         Lanzamiento simulada;
