@@ -4,6 +4,7 @@
 #include "ajustes.h"
 #include "extraccionActual.h"
 #include "extraccionTodos.h"
+#include "registrosConsulta.h"
 #include "registroExtraccion.h"
 #include "serviciosFicheros.h"
 #include "ventanaLog.h"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs, builds (optimised) what the benchmarks run, and runs them. Pass --rapido for a
-# short run.
+# short run. The exFAT benchmark (bench/exfat.py) needs root for its loop device.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
 export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_grid"
 "$raiz/scripts/compilar.sh"
 /usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
+# The same documents onto an exFAT drive through FUSE, against cp (needs root: a loop device).
+/usr/bin/python3 "$raiz/bench/exfat.py" "$TOLVENIR_BUILD" "$@"

@@ -4,6 +4,7 @@
 #include "guardaSqlite.h"
 #include "marcadores.h"
 
+#include <QStringDecoder>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +15,36 @@ namespace {
 [[noreturn]] void fallar(const QString &mensaje)
 {
     throw std::runtime_error(mensaje.toUtf8().toStdString());
+}
+
+// SQLite keeps a text as the bytes it was given. Bytes that are not UTF-8 are kept apart, each
+// as the lone surrogate U+DC80 + byte: two different texts never read as one, and no file
+// name can be made of them.
+QString textoDeBytes(const char *datos, int longitud)
+{
+    QStringDecoder todo(QStringDecoder::Utf8);
+    QString texto = todo.decode(QByteArrayView(datos, longitud));
+    if (!todo.hasError())
+        return texto;
+    texto.clear();
+    for (int i = 0; i < longitud;) {
+        const auto c = static_cast<unsigned char>(datos[i]);
+        const int n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                 : c >= 0xF0 && c <= 0xF4   ? 4
+                                                            : 0;
+        if (n > 0 && i + n <= longitud) {
+            QStringDecoder uno(QStringDecoder::Utf8);
+            const QString caracter = uno.decode(QByteArrayView(datos + i, n));
+            if (!uno.hasError()) {
+                texto += caracter;
+                i += n;
+                continue;
+            }
+        }
+        texto += QChar(0xDC00 + c);
+        ++i;
+    }
+    return texto;
 }
 
 // A value as the ODBC driver gives it as text: a number as SQLite writes it, a binary
@@ -31,7 +62,7 @@ std::optional<QString> textoDeValor(sqlite3_stmt *sentencia, int columna)
     }
     default: {
         const auto *texto = reinterpret_cast<const char *>(sqlite3_column_text(sentencia, columna));
-        return QString::fromUtf8(texto, sqlite3_column_bytes(sentencia, columna));
+        return textoDeBytes(texto, sqlite3_column_bytes(sentencia, columna));
     }
     }
 }

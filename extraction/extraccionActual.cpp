@@ -1,27 +1,25 @@
 #include "extraccionActual.h"
 
-#include "consulta.h"
 #include "nombreDocumento.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "registrosExtraccion.h"
 
-ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
+ResultadoExtraccionActual extraerDocumentoActual(RegistrosExtraccion &consulta,
                                                  const OpcionesExtraccion &opciones,
                                                  ServiciosFicheros &ficheros)
 {
-    if (!consulta.active())
+    if (!consulta.activo())
         return {AvisoExtraccion::sinDatos, {}};
-    Campo &documento = consulta.fieldByName(opciones.nombreCampoDocumento);
-    if (!documento.isBlob())
+    if (!consulta.esDocumento(opciones.nombreCampoDocumento))
         return {AvisoExtraccion::noEsLob, {}};
-    if (documento.isNull())
+    if (consulta.esNulo(opciones.nombreCampoDocumento))
         return {AvisoExtraccion::sinDocumento, {}};
-    const QString nombre =
-        nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
+    const QString nombre = nombreDocumento(consulta.texto(opciones.nombreCampoNombre));
     comprobarNombreDocumento(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
     ficheros.comprobarNoEsFicheroPropio(destino);
-    ficheros.escribirDocumento(documento, destino, true, {});
+    ficheros.escribirDocumento(consulta.documento(opciones.nombreCampoDocumento), destino, true, {});
     ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};
 }

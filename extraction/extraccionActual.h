@@ -2,7 +2,7 @@
 
 #include "opcionesExtraccion.h"
 
-class Consulta;
+class RegistrosExtraccion;
 class ServiciosFicheros;
 
 struct ResultadoExtraccionActual {
@@ -13,6 +13,6 @@ struct ResultadoExtraccionActual {
 // bExtraerActualClick without its boxes: the checks, then the current record's document to
 // opciones.ruta + one separator + the document file name, replacing a file that stands there.
 // Throws the result set's and the file services' errors.
-ResultadoExtraccionActual extraerDocumentoActual(Consulta &consulta,
+ResultadoExtraccionActual extraerDocumentoActual(RegistrosExtraccion &consulta,
                                                  const OpcionesExtraccion &opciones,
                                                  ServiciosFicheros &ficheros);

@@ -1,12 +1,12 @@
 #include "extraccionTodos.h"
 
-#include "consulta.h"
 #include "enteros.h"
 #include "errorExtraccion.h"
 #include "nombreDocumento.h"
 #include "registroProcesado.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "registrosExtraccion.h"
 
 #include <QDir>
 
@@ -22,16 +22,16 @@ bool esCarpetaAbsoluta(const QString &carpeta)
 // DisableControls for the run; EnableControls however it ends.
 class ControlesDesactivados {
 public:
-    explicit ControlesDesactivados(Consulta &consulta) : consulta_(consulta)
+    explicit ControlesDesactivados(RegistrosExtraccion &consulta) : consulta_(consulta)
     {
-        consulta_.disableControls();
+        consulta_.desactivarControles();
     }
     ~ControlesDesactivados()
     {
         if (!activo_)
             return;
         try {
-            consulta_.enableControls();
+            consulta_.activarControles();
         } catch (...) {
             // Already unwinding with the error that ended the run; that one is reported.
         }
@@ -42,11 +42,11 @@ public:
     void terminar()
     {
         activo_ = false;
-        consulta_.enableControls();
+        consulta_.activarControles();
     }
 
 private:
-    Consulta &consulta_;
+    RegistrosExtraccion &consulta_;
     bool activo_ = true;
 };
 
@@ -57,7 +57,7 @@ struct EnDiscoAlTerminar {
 };
 
 struct Ejecucion {
-    Consulta &consulta;
+    RegistrosExtraccion &consulta;
     const OpcionesExtraccion &opciones;
     const BusquedaCarpeta &carpetaAsignada;
     ServiciosFicheros &ficheros;
@@ -74,7 +74,7 @@ struct Ejecucion {
     bool fallaAlInformar = false;
 
     void procesarRegistro();
-    void escribir(Campo &documento, bool existia);
+    void escribir(const FuenteTrozos &documento, bool existia);
     void copiar(bool hayAsignada, const QString &asignada);
     void anotarLinea(const QString &linea);
     void informar();
@@ -102,7 +102,7 @@ void Ejecucion::informar()
     }
 }
 
-void Ejecucion::escribir(Campo &documento, bool existia)
+void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
 {
     qint64 bytes = 0;
     TrozosEscritos trozos;
@@ -161,7 +161,7 @@ void Ejecucion::procesarRegistro()
     registro = RegistroProcesado();
     registro.numero = numero;
     registro.nombre =
-        nombreDocumento(consulta.fieldByName(opciones.nombreCampoNombre).asString());
+        nombreDocumento(consulta.texto(opciones.nombreCampoNombre));
     comprobarNombreDocumento(registro.nombre);
 
     QString porcion;
@@ -190,12 +190,11 @@ void Ejecucion::procesarRegistro()
     ficheros.comprobarNoEsFicheroPropio(registro.destino);
     const bool existia = ficheros.existeFichero(registro.destino);
     if (!existia || opciones.reemplazar) {
-        Campo &documento = consulta.fieldByName(opciones.nombreCampoDocumento);
-        if (documento.isNull()) {
+        if (consulta.esNulo(opciones.nombreCampoDocumento)) {
             registro.resultado = RegistroProcesado::Resultado::sinDocumento;
             anotarLinea(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + registro.nombre);
         } else {
-            escribir(documento, existia);
+            escribir(consulta.documento(opciones.nombreCampoDocumento), existia);
         }
     } else {
         registro.resultado = RegistroProcesado::Resultado::noReemplazado;
@@ -208,23 +207,24 @@ void Ejecucion::procesarRegistro()
 
 } // namespace
 
-AvisoExtraccion comprobarExtraccionTodos(Consulta &consulta, const OpcionesExtraccion &opciones)
+AvisoExtraccion comprobarExtraccionTodos(RegistrosExtraccion &consulta,
+                                         const OpcionesExtraccion &opciones)
 {
-    if (!consulta.active())
+    if (!consulta.activo())
         return AvisoExtraccion::sinDatos;
-    if (!consulta.fieldByName(opciones.nombreCampoDocumento).isBlob())
+    if (!consulta.esDocumento(opciones.nombreCampoDocumento))
         return AvisoExtraccion::noEsLob;
     return AvisoExtraccion::ninguno;
 }
 
-qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
+qint64 extraerTodos(RegistrosExtraccion &consulta, const OpcionesExtraccion &opciones,
                     const BusquedaCarpeta &carpetaAsignada, ServiciosFicheros &ficheros,
                     const SumideroLineas &anotar, const std::function<void()> &entreRegistros,
                     ObservadorExtraccion *observador)
 {
     ControlesDesactivados controles(consulta);
     const EnDiscoAlTerminar enDisco{ficheros};
-    consulta.first();
+    consulta.primero();
     Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, observador, {}, 0, 0,
                         {}, false};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();
@@ -234,7 +234,7 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
     }
 
     qint64 procesados = 0;
-    while (!consulta.eof()) {
+    while (!consulta.alFinal()) {
         try {
             ejecucion.procesarRegistro();
         } catch (const std::exception &error) {
@@ -255,7 +255,7 @@ qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
             entreRegistros();
         if (observador && observador->detener())
             break;
-        consulta.next();
+        consulta.siguiente();
     }
     controles.terminar();
     return procesados;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-class Consulta;
+class RegistrosExtraccion;
 class ObservadorExtraccion;
 class ServiciosFicheros;
 
@@ -16,7 +16,8 @@ using SumideroLineas = std::function<void(const QString &linea)>;
 
 // bExtraerTodosClick's checks before its question: sinDatos, noEsLob or ninguno. Throws the
 // result set's error for a document column that is not in the result.
-AvisoExtraccion comprobarExtraccionTodos(Consulta &consulta, const OpcionesExtraccion &opciones);
+AvisoExtraccion comprobarExtraccionTodos(RegistrosExtraccion &consulta,
+                                         const OpcionesExtraccion &opciones);
 
 // The batch run, after the user said Yes: every record's document to the destination folder,
 // separated into slice subfolders and copied into the assigned folders when opciones.separar,
@@ -31,7 +32,7 @@ AvisoExtraccion comprobarExtraccionTodos(Consulta &consulta, const OpcionesExtra
 // error is rethrown once the controls are enabled again. An error thrown by anotar itself ends
 // the run as well, rethrown without a failure line: the record is not to blame; so does an
 // error thrown by the observer.
-qint64 extraerTodos(Consulta &consulta, const OpcionesExtraccion &opciones,
+qint64 extraerTodos(RegistrosExtraccion &consulta, const OpcionesExtraccion &opciones,
                     const BusquedaCarpeta &carpetaAsignada, ServiciosFicheros &ficheros,
                     const SumideroLineas &anotar, const std::function<void()> &entreRegistros = {},
                     ObservadorExtraccion *observador = nullptr);

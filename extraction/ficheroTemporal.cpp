@@ -3,10 +3,14 @@
 #include "temporalPendiente.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,34 +39,84 @@ FicheroTemporal::~FicheroTemporal()
     }
 }
 
+// ".tolvenir-" + 16 hexadecimal digits + ".tmp": of fixed length, so it fits in any folder
+// that takes a document, and recognised without doubt.
+const QByteArray prefijoOculto = QByteArrayLiteral(".tolvenir-");
+const QByteArray sufijoOculto = QByteArrayLiteral(".tmp");
+
 QByteArray FicheroTemporal::nombreOculto() const
 {
-    return carpeta_ + "/.tolvenir-"
-           + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+    return carpeta_ + '/' + prefijoOculto
+           + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0')
+           + sufijoOculto;
 }
 
-bool FicheroTemporal::abrir(const QByteArray &carpeta)
+bool FicheroTemporal::esNombreOculto(const QByteArray &nombre)
+{
+    if (nombre.size() != prefijoOculto.size() + 16 + sufijoOculto.size()
+        || !nombre.startsWith(prefijoOculto) || !nombre.endsWith(sufijoOculto))
+        return false;
+    for (qsizetype i = prefijoOculto.size(); i < prefijoOculto.size() + 16; ++i) {
+        const char c = nombre.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+void FicheroTemporal::limpiarRestos(const QByteArray &carpeta)
+{
+    const int dfd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    DIR *dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray nombre(e->d_name);
+        if (!esNombreOculto(nombre))
+            continue;
+        // A run at work holds its file locked; only a file nobody holds is a leftover.
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat abierto, actual;
+        if (::fstat(fd, &abierto) == 0 && S_ISREG(abierto.st_mode)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dfd, e->d_name, &actual, AT_SYMLINK_NOFOLLOW) == 0
+            && actual.st_dev == abierto.st_dev && actual.st_ino == abierto.st_ino)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool FicheroTemporal::abrir(const QByteArray &carpeta, mode_t modo)
 {
     carpeta_ = carpeta;
     if (hayProc()) {
-        fd_ = ::open(carpeta.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd_ = ::open(carpeta.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, modo);
         if (fd_ >= 0)
             return true;
         // The file system (or the kernel) has no unnamed files.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
-    return abrirConNombre();
+    return abrirConNombre(modo);
 }
 
-bool FicheroTemporal::abrirConNombre()
+bool FicheroTemporal::abrirConNombre(mode_t modo)
 {
     for (int intento = 0; intento < 100; ++intento) {
         const QByteArray nombre = nombreOculto();
         anotarTemporalPendiente(nombre);
-        fd_ = ::open(nombre.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(nombre.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
         if (fd_ >= 0) {
             nombre_ = nombre;
+            // Held while in use, so that no other run takes it for a leftover.
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             return true;
         }
         const int error = errno;
@@ -84,15 +138,42 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         return colocado_;
     }
     // renameat2 refuses atomically; link() does where the file system lacks RENAME_NOREPLACE.
-    if (::renameat2(AT_FDCWD, nombre_.constData(), AT_FDCWD, destino.constData(),
-                    RENAME_NOREPLACE)
-        == 0) {
+    // What a file system was found to lack is not asked again (through FUSE each question is
+    // a trip to its daemon).
+    static QSet<dev_t> sinNoReemplazar, sinEnlaces;
+    struct stat propio;
+    const bool conocido = ::fstat(fd_, &propio) == 0;
+    const bool conNoReemplazar = !conocido || !sinNoReemplazar.contains(propio.st_dev);
+    const bool conEnlaces = !conocido || !sinEnlaces.contains(propio.st_dev);
+    if (conNoReemplazar
+        && ::renameat2(AT_FDCWD, nombre_.constData(), AT_FDCWD, destino.constData(),
+                       RENAME_NOREPLACE)
+               == 0) {
         colocado_ = true;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        if (::link(nombre_.constData(), destino.constData()) != 0)
+    } else if (!conNoReemplazar || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        if (conocido && conNoReemplazar)
+            sinNoReemplazar.insert(propio.st_dev);
+        if (conEnlaces && ::link(nombre_.constData(), destino.constData()) == 0) {
+            colocado_ = true;
+            ::unlink(nombre_.constData());
+        } else if (!conEnlaces || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS
+                   || errno == EMLINK) {
+            if (conocido && conEnlaces && errno != EMLINK)
+                sinEnlaces.insert(propio.st_dev);
+            // No hard links either (exFAT, FAT): a rename once nothing stands at destino.
+            struct stat datos;
+            if (::lstat(destino.constData(), &datos) == 0) {
+                errno = EEXIST;
+                return false;
+            }
+            if (errno != ENOENT)
+                return false;
+            colocado_ = ::rename(nombre_.constData(), destino.constData()) == 0;
+        } else {
             return false;
-        colocado_ = true;
-        ::unlink(nombre_.constData());
+        }
+    } else {
+        return false;
     }
     if (colocado_)
         olvidarTemporalPendiente();

@@ -5,8 +5,9 @@
 
 // A file being made in a folder, given its final name only once it is complete. Where the file
 // system allows it the file has no name at all until then (O_TMPFILE), so nothing is left
-// behind however the process ends; elsewhere it has a hidden name of its own, removed on
-// failure and on an interrupt or terminate signal. Open for reading and writing.
+// behind however the process ends; elsewhere (exFAT, FAT, many FUSE file systems) it has a
+// hidden name of our own pattern, held locked while in use, removed on failure and on an
+// interrupt or terminate signal, and by limpiarRestos after a kill. Open for reading and writing.
 class FicheroTemporal {
 public:
     FicheroTemporal() = default;
@@ -14,20 +15,31 @@ public:
     FicheroTemporal(const FicheroTemporal &) = delete;
     FicheroTemporal &operator=(const FicheroTemporal &) = delete;
 
-    // false, with errno set, when no file can be made in carpeta.
-    bool abrir(const QByteArray &carpeta);
+    // false, with errno set, when no file can be made in carpeta. modo is the mode it is made
+    // with (the umask applies).
+    bool abrir(const QByteArray &carpeta, mode_t modo = 0666);
     int fd() const { return fd_; }
+    // The file has a hidden name in its folder (the file system has no unnamed files).
+    bool tieneNombre() const { return !nombre_.isEmpty(); }
 
     // Gives the complete file the name destino, never replacing what stands there: false with
-    // errno set (EEXIST when something does).
+    // errno set (EEXIST when something does). Where the file system can neither refuse
+    // atomically nor link, the rename is made once nothing is found at destino: a file made
+    // by someone else in the instant between the two is replaced.
     bool colocarSinReemplazar(const QByteArray &destino);
     // Puts the complete file at destino in one step, replacing what stands there.
     bool colocarReemplazando(const QByteArray &destino);
     // Closes the file once it is in place; false with errno set when the close reports an error.
     bool cerrar();
 
+    // Removes from carpeta the hidden files of our pattern that no process holds: those a kill
+    // left behind. Nothing else is touched.
+    static void limpiarRestos(const QByteArray &carpeta);
+    // Whether nombre (one component) is of our hidden pattern.
+    static bool esNombreOculto(const QByteArray &nombre);
+
 private:
-    bool abrirConNombre();
+    bool abrirConNombre(mode_t modo);
     QByteArray nombreOculto() const;
 
     QByteArray carpeta_;

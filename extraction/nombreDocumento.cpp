@@ -16,6 +16,13 @@ QString nombreDocumento(const QString &texto)
 
 void comprobarNombreDocumento(const QString &nombre)
 {
+    // Bytes of the database that are not UTF-8 (lone surrogates U+DC80 to U+DCFF).
+    const bool noUtf8 = std::any_of(nombre.cbegin(), nombre.cend(), [](QChar c) {
+        return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    });
+    if (noUtf8 && !nombre.isValidUtf16())
+        throw ErrorExtraccion(QStringLiteral("File name \"%1\" is not valid UTF-8 text")
+                                  .arg(textoVisible(nombre)));
     const bool control = std::any_of(nombre.cbegin(), nombre.cend(),
                                      [](QChar c) { return c.unicode() < 32; });
     if (control || !nombre.isValidUtf16())
@@ -27,14 +34,20 @@ QString textoVisible(const QString &texto)
 {
     QString visible;
     visible.reserve(texto.size());
-    for (const QChar c : texto) {
-        switch (c.unicode()) {
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        // A byte that was not UTF-8, shown as the byte it was.
+        const bool byteSuelto = c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF
+                                && (i == 0 || !texto.at(i - 1).isHighSurrogate());
+        switch (byteSuelto ? 0xFFFF : c.unicode()) {
         case 0: visible += QLatin1String("\\0"); break;
         case '\t': visible += QLatin1String("\\t"); break;
         case '\n': visible += QLatin1String("\\n"); break;
         case '\r': visible += QLatin1String("\\r"); break;
         default:
-            if (c.unicode() < 32)
+            if (byteSuelto)
+                visible += QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'));
+            else if (c.unicode() < 32)
                 visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
             else
                 visible += c;

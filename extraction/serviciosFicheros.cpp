@@ -1,17 +1,19 @@
 #include "serviciosFicheros.h"
 
-#include "consulta.h"
 #include "copiaDatos.h"
 #include "errorExtraccion.h"
 #include "ficheroTemporal.h"
 #include "nombreDocumento.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -76,11 +78,11 @@ int abrirExistente(const QByteArray &destino)
     return ::open(destino.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-// Streams campo's value into fd, straight from the reader's chunks.
-void volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscritos &trozos)
+// Streams the document into fd, straight from its pieces.
+void volcar(const FuenteTrozos &fuente, int fd, const QString &ruta, const TrozosEscritos &trozos)
 {
     qint64 escritos = 0;
-    const qint64 entregados = campo.leerDocumento([&](const char *datos, qint64 longitud) {
+    const qint64 entregados = fuente.leerTrozos([&](const char *datos, qint64 longitud) {
         if (!escribirTodo(fd, datos, longitud))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         escritos += longitud;
@@ -94,11 +96,185 @@ void volcar(const Campo &campo, int fd, const QString &ruta, const TrozosEscrito
                                   .arg(entregados));
 }
 
+// The attributes that carry permissions: an ACL that cannot be kept would leave its mask as
+// group permission, and a user attribute is the user's data.
+bool atributoImprescindible(const char *nombre)
+{
+    return std::strncmp(nombre, "user.", 5) == 0
+           || std::strcmp(nombre, "system.posix_acl_access") == 0;
+}
+
+// The extended attributes of viejo (its ACL among them) given to nuevo; nuevo loses an ACL it
+// took from its folder's default when viejo had none. false, errno set, when one that matters
+// cannot be given; the others (security.*, trusted.*) need a privilege and are left.
+bool copiarAtributosExtendidos(int viejo, int nuevo)
+{
+    QByteArray nombres(1024, Qt::Uninitialized);
+    ssize_t n;
+    while ((n = ::flistxattr(viejo, nombres.data(), size_t(nombres.size()))) < 0 && errno == ERANGE)
+        nombres.resize(nombres.size() * 4);
+    if (n < 0)
+        return errno == ENOTSUP || errno == ENOSYS;
+    nombres.truncate(n);
+    bool hayAcl = false;
+    QByteArray valor(4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < nombres.size();) {
+        const char *nombre = nombres.constData() + i;
+        i += qsizetype(std::strlen(nombre)) + 1;
+        ssize_t m;
+        while ((m = ::fgetxattr(viejo, nombre, valor.data(), size_t(valor.size()))) < 0
+               && errno == ERANGE)
+            valor.resize(valor.size() * 4);
+        if (m < 0 || ::fsetxattr(nuevo, nombre, valor.constData(), size_t(m), 0) != 0) {
+            if (atributoImprescindible(nombre))
+                return false;
+            continue;
+        }
+        if (std::strcmp(nombre, "system.posix_acl_access") == 0)
+            hayAcl = true;
+    }
+    if (!hayAcl && ::fremovexattr(nuevo, "system.posix_acl_access") != 0 && errno != ENODATA
+        && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    return true;
+}
+
+// The new file nuevo made like the old one (datos, viejo): its owner and group where this user
+// may give them (its own otherwise, as install and mv leave it), its ACL and extended
+// attributes, and its mode without setuid and setgid. false when nuevo would end wider than
+// the old file.
+bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
+{
+    if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
+        && ::fchown(nuevo, datos.st_uid, datos.st_gid) != 0)
+        ::fchown(nuevo, uid_t(-1), datos.st_gid);  // the group alone, for one of its members
+    if (!copiarAtributosExtendidos(viejo, nuevo))
+        return false;
+    // File systems without owners (exFAT, FAT) give every file the same mode and refuse to
+    // change it: nothing is asked of them where the mode is already the old one.
+    const mode_t modo = datos.st_mode & 0777;
+    struct stat actual;
+    if (::fstat(nuevo, &actual) == 0 && (actual.st_mode & 07777) == modo)
+        return true;
+    if (::fchmod(nuevo, modo) == 0)
+        return true;
+    return ::fstat(nuevo, &actual) == 0 && (actual.st_mode & 0777 & ~modo) == 0;
+}
+
+// The space from desde to hasta of fd, taken before anything is written: zeros where the file
+// system has no fallocate.
+bool reservar(int fd, off_t desde, off_t hasta)
+{
+    if (hasta <= desde)
+        return true;
+    if (::fallocate(fd, 0, desde, hasta - desde) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        return false;
+    static const char ceros[64 * 1024] = {};
+    for (off_t posicion = desde; posicion < hasta;) {
+        const ssize_t n = ::pwrite(fd, ceros, size_t(qMin<off_t>(sizeof ceros, hasta - posicion)),
+                                   posicion);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        posicion += n;
+    }
+    return true;
+}
+
+// Rewrites the file existente with the complete content of origen where it stands, for a
+// file that cannot be replaced by rename. The whole space is taken first, so a full disk fails
+// before the old content is touched; a kill during the copy itself cuts the file.
+void reescribirEnSitio(int existente, int origen, const QString &ruta)
+{
+    struct stat viejo, nuevo;
+    if (::fstat(existente, &viejo) != 0 || ::fstat(origen, &nuevo) != 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    if (!reservar(existente, viejo.st_size, nuevo.st_size)) {
+        const int error = errno;
+        ::ftruncate(existente, viejo.st_size);
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, error));
+    }
+    if (!copiarDatos(origen, existente) || ::ftruncate(existente, nuevo.st_size) != 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    // A document is no program: setuid and setgid go, where the user may change the mode.
+    if (viejo.st_mode & (S_ISUID | S_ISGID))
+        ::fchmod(existente, viejo.st_mode & 0777);
+}
+
+// The process's umask, read without changing it.
+mode_t mascaraProceso()
+{
+    static const mode_t mascara = [] {
+        QFile estado(QStringLiteral("/proc/self/status"));
+        if (estado.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &linea : estado.readAll().split('\n')) {
+                if (linea.startsWith("Umask:"))
+                    return mode_t(linea.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mascara;
+}
+
+// An unnamed file in the system's temporary folder, to hold a document whose target can only
+// be rewritten in place.
+int abrirTemporalSistema()
+{
+    const QByteArray carpeta = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(carpeta.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    QByteArray plantilla = carpeta + "/.tolvenir-XXXXXX";
+    fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(plantilla.constData());
+    return fd;
+}
+
 } // namespace
 
 bool rutaRepresentable(QStringView ruta)
 {
     return !ruta.contains(QChar(0)) && ruta.isValidUtf16();
+}
+
+QString mensajeNombreLargo(const QString &ruta)
+{
+    if (!rutaRepresentable(ruta))
+        return {};
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    // No file system takes fewer than 14.
+    if (nombre.size() <= 14)
+        return {};
+    // A folder a dry run would make is asked through the nearest one that is there.
+    long maximo = -1;
+    while ((maximo = ::pathconf(carpeta.constData(), _PC_NAME_MAX)) <= 0 && errno == ENOENT
+           && carpeta.contains('/') && carpeta != "/") {
+        QByteArray padre, ultimo;
+        partirRuta(carpeta, padre, ultimo);
+        carpeta = padre;
+    }
+    if (maximo <= 0 || nombre.size() <= maximo)
+        return {};
+    // exFAT, FAT and NTFS (often through FUSE) count UTF-16 units, not bytes.
+    qsizetype longitud = nombre.size();
+    struct statfs sistema;
+    if (::statfs(carpeta.constData(), &sistema) == 0
+        && (sistema.f_type == 0x65735546 || sistema.f_type == 0x4d44
+            || sistema.f_type == 0x2011BAB0 || sistema.f_type == 0x5346544e
+            || sistema.f_type == 0x7366746e))
+        longitud = QFile::decodeName(nombre).size();
+    if (longitud <= maximo)
+        return {};
+    return QStringLiteral("Cannot create file %1: the name is longer than the %2 characters "
+                          "the file system of its folder takes")
+        .arg(ruta)
+        .arg(maximo);
 }
 
 void comprobarNombreRepresentable(const QString &texto)
@@ -160,10 +336,27 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     // As a file copy of the system makes it: the source's mode (before any byte goes in) and
     // modification time, so that a document only its owner may read does not become readable
     // by all.
+    const QString largo = mensajeNombreLargo(destino);
+    if (!largo.isEmpty())
+        throw ErrorExtraccion(largo);
     FicheroTemporal temporal;
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
-    if (!temporal.abrir(carpeta) || ::fchmod(temporal.fd(), datos.st_mode & 0777) != 0
-        || !copiarDatos(entrada.fd(), temporal.fd()) || ::futimens(temporal.fd(), tiempos) != 0)
+    const mode_t modo = datos.st_mode & 0777;
+    if (!temporal.abrir(carpeta, 0600))
+        throw fallo(errno);
+    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
+        carpetasLimpias_.insert(carpeta);
+        FicheroTemporal::limpiarRestos(carpeta);
+    }
+    struct stat hecho;
+    // File systems without owners refuse the mode and give every file the same one.
+    if (::fchmod(temporal.fd(), modo) != 0
+        && (::fstat(temporal.fd(), &hecho) != 0 || (hecho.st_mode & 0777 & ~modo) != 0))
+        throw fallo(errno);
+    if (!copiarDatos(entrada.fd(), temporal.fd()))
+        throw fallo(errno);
+    // A file system without owners (exFAT, FAT through FUSE) lets only its mounter set a time.
+    if (::futimens(temporal.fd(), tiempos) != 0 && errno != EPERM)
         throw fallo(errno);
     anotarEscrito(temporal.fd(), carpeta);
     if (!temporal.colocarSinReemplazar(rutaDestino)) {
@@ -177,7 +370,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     return true;
 }
 
-void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QString &ruta,
+void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, const QString &ruta,
                                                  bool reemplazarFichero,
                                                  const TrozosEscritos &trozos)
 {
@@ -188,33 +381,42 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
     // The path names a folder: nothing can be written there.
     if (nombre.isEmpty() || nombre == "." || nombre == "..")
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    const QString largo = mensajeNombreLargo(ruta);
+    if (!largo.isEmpty())
+        throw ErrorExtraccion(largo);
 
+    // A file made to replace another is private until it has the old one's mode.
+    struct stat datos;
     FicheroTemporal temporal;
-    if (!temporal.abrir(carpeta)) {
-        if (!reemplazarFichero || (errno != EACCES && errno != EPERM))
+    if (!temporal.abrir(carpeta, reemplazarFichero ? 0600 : 0666)) {
+        if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
-        // The folder takes no new file, but the file that stands there may be written: it is
-        // written where it stands.
+        // The folder takes no new file, but the file that stands there may be written: the
+        // document is made whole elsewhere first, then written where the file stands.
         Descriptor existente(abrirExistente(destino));
-        struct stat datos;
         if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
-        if (::ftruncate(existente.fd(), 0) != 0)
+        const Descriptor aparte(abrirTemporalSistema());
+        if (aparte.fd() < 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        volcar(campo, existente.fd(), ruta, trozos);
+        volcar(fuente, aparte.fd(), ruta, trozos);
+        reescribirEnSitio(existente.fd(), aparte.fd(), ruta);
         anotarEscrito(existente.fd(), carpeta);
         if (!existente.cerrar())
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         return;
     }
+    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
+        carpetasLimpias_.insert(carpeta);
+        FicheroTemporal::limpiarRestos(carpeta);
+    }
 
-    volcar(campo, temporal.fd(), ruta, trozos);
+    volcar(fuente, temporal.fd(), ruta, trozos);
     anotarEscrito(temporal.fd(), carpeta);
     if (reemplazarFichero) {
         reemplazar(temporal, destino, ruta);
     } else if (!temporal.colocarSinReemplazar(destino)) {
         const int error = errno;
-        struct stat datos;
         if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
@@ -224,7 +426,7 @@ void ServiciosFicherosSistema::escribirDocumento(const Campo &campo, const QStri
 }
 
 // Puts the complete file temporal in the place of what stands at destino, as the old file
-// was: its owner, group and mode.
+// was: by rename, whole, wherever the folder allows it; in place only where it does not.
 void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByteArray &destino,
                                           const QString &ruta)
 {
@@ -232,6 +434,9 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
+        // The new file then has the mode of any new file (where it cannot, it stays private).
+        if (error == ENOENT || error == ELOOP)
+            ::fchmod(temporal.fd(), 0666 & ~mascaraProceso());
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
@@ -241,17 +446,17 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     struct stat datos;
     if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
-    if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
-        && ::fchown(temporal.fd(), datos.st_uid, datos.st_gid) != 0) {
-        // The new file cannot be given the old one's owner: the old file takes the new content.
-        if (::ftruncate(existente.fd(), 0) != 0 || !copiarDatos(temporal.fd(), existente.fd())
-            || !existente.cerrar())
-            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        temporal.cerrar();
-        return;
-    }
-    if (::fchmod(temporal.fd(), datos.st_mode & 07777) != 0 || !temporal.colocarReemplazando(destino))
+    if (!tomarAtributos(temporal.fd(), existente.fd(), datos))
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    if (temporal.colocarReemplazando(destino))
+        return;
+    if (errno != EPERM && errno != EACCES)
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    // A sticky folder's file of another owner: it can only be rewritten where it stands.
+    reescribirEnSitio(existente.fd(), temporal.fd(), ruta);
+    if (!existente.cerrar())
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    temporal.cerrar();
 }
 
 void ServiciosFicherosSistema::anotarEscrito(int fd, const QByteArray &carpeta)

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "ficherosPropios.h"
+#include "fuenteTrozos.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
 #include <sys/types.h>
 #include <utility>
-
-class Campo;
 
 // Sees every piece of a document once it is in its file, in order.
 using TrozosEscritos = std::function<void(const char *datos, qint64 longitud)>;
@@ -37,14 +37,17 @@ public:
     // an extraction never writes them nor copies onto them. Services that hold no such files
     // check nothing.
     virtual void comprobarNoEsFicheroPropio(const QString &ruta) const { Q_UNUSED(ruta); }
-    // Writes the current record's value of campo to ruta. The value goes into a file beside
-    // ruta that takes its place only once complete, so a failure leaves nothing behind and
-    // leaves a file that stood at ruta as it was. A replaced file keeps its owner, group and
-    // mode; one the user may not write is not replaced (the write fails); where no new file
-    // can be made beside it, a file the user may write is written in place. With reemplazar
-    // false a file that stands at ruta is never replaced: ErrorFicheroExistente. Throws
-    // ErrorExtraccion or the database error. trozos, when given, sees the bytes as they go in.
-    virtual void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+    // Writes the document of fuente to ruta. It goes into a file beside ruta that takes its
+    // place only once complete, so a failure leaves nothing behind and leaves a file that stood
+    // at ruta as it was. A replaced file is replaced whole, by rename: the new one keeps the
+    // old one's group, owner (where the user may give it), mode without setuid and setgid, ACL
+    // and extended attributes. One the user may not write is not replaced (the write fails);
+    // one that cannot be renamed over (a folder that takes no new file, a sticky folder's file
+    // of another owner) is rewritten where it stands once the document is complete elsewhere
+    // and the space for it is taken. With reemplazar false a file that stands at ruta is never
+    // replaced: ErrorFicheroExistente. A name longer than the file system takes fails. Throws
+    // ErrorExtraccion or the source's error. trozos, when given, sees the bytes as they go in.
+    virtual void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                                    const TrozosEscritos &trozos) = 0;
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
     virtual void asegurarEnDisco() {}
@@ -65,7 +68,7 @@ public:
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
     void comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                            const TrozosEscritos &trozos) override;
     // One flush for each file system written to since the last one, not for every file
     // system of the machine.
@@ -79,11 +82,16 @@ private:
     FicherosPropios propios_;
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
+    QSet<QByteArray> carpetasLimpias_;  // rid of the hidden files a kill left there
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)
 // and no broken UTF-16 (which would be written under a replacement character).
 bool rutaRepresentable(QStringView ruta);
+
+// The error text for a path whose last component is longer than the file system of its folder
+// takes; empty when it fits, or when the folder cannot be asked.
+QString mensajeNombreLargo(const QString &ruta);
 
 // Throws ErrorExtraccion naming texto when it holds a character that no path can hold.
 void comprobarNombreRepresentable(const QString &texto);

@@ -90,6 +90,9 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     const QString carpeta = carpetaDe(destino);
     if (!puedeCrearEn(carpeta))
         throw fallo(existeCarpeta(carpeta) ? EACCES : ENOENT);
+    const QString largo = mensajeNombreLargo(destino);
+    if (!largo.isEmpty())
+        throw ErrorExtraccion(largo);
     ficheros_.insert(destino);
     return true;
 }
@@ -99,7 +102,7 @@ void ServiciosFicherosSimulados::comprobarNoEsFicheroPropio(const QString &ruta)
     sistema_.comprobarNoEsFicheroPropio(ruta);
 }
 
-void ServiciosFicherosSimulados::escribirDocumento(const Campo &, const QString &ruta,
+void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const QString &ruta,
                                                    bool reemplazar, const TrozosEscritos &)
 {
     comprobarNombreRepresentable(ruta);
@@ -112,12 +115,21 @@ void ServiciosFicherosSimulados::escribirDocumento(const Campo &, const QString 
     if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")
         || (existeCarpeta(ruta) && !enlace))
         throw ErrorExtraccion(noSeCrea);
+    const QString largo = mensajeNombreLargo(ruta);
+    if (!largo.isEmpty())
+        throw ErrorExtraccion(largo);
     if (existeFichero(ruta)) {
         if (!reemplazar)
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        // A file this user may not write is not replaced.
-        if (!ficheros_.contains(ruta) && ::access(QFile::encodeName(ruta).constData(), W_OK) != 0)
-            throw ErrorExtraccion(noSeCrea);
+        if (!ficheros_.contains(ruta)) {
+            // A link is replaced itself, where the folder takes a new entry; a file this user
+            // may not write is not replaced.
+            const bool puede = QFileInfo(ruta).isSymLink()
+                                   ? puedeCrearEn(carpeta)
+                                   : ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
+            if (!puede)
+                throw ErrorExtraccion(noSeCrea);
+        }
     } else if (!puedeCrearEn(carpeta)) {
         throw ErrorExtraccion(noSeCrea);
     } else if (enlace && !reemplazar) {

@@ -17,7 +17,7 @@ public:
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
     void comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                            const TrozosEscritos &trozos) override;
 
 private:

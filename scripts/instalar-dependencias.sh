@@ -14,7 +14,7 @@ programa=(
 )
 paquete=(dpkg-dev)
 pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace time desktop-file-utils man-db
-  lintian appstream procps exfatprogs exfat-fuse)
+  lintian appstream procps exfatprogs exfat-fuse fuse3 util-linux)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;
   paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;

@@ -11,11 +11,26 @@ export TOLVENIR_BUILD
 tmp=$(mktemp -d /tmp/tolvenir-pruebas.XXXXXX)
 chmod 755 "$tmp"
 limpiar() {
+  if [ -n "${exfat_lazo:-}" ]; then
+    umount "$tmp/exfat" 2>/dev/null || fusermount -u "$tmp/exfat" 2>/dev/null || true
+    losetup -d "$exfat_lazo" 2>/dev/null || true
+  fi
   "$raiz/scripts/postgres-pruebas.sh" detener "$tmp/pg" || true
   "$raiz/scripts/mariadb-pruebas.sh" detener "$tmp/my" || true
-  rm -rf "$tmp"
+  rm -rf "$tmp" 2>/dev/null || true
 }
 trap limpiar EXIT
+
+# An exFAT drive through FUSE, as a USB drive is: the file tests write on it too. Where FUSE or
+# a loop device is not at hand, those tests say so and skip their exFAT rows.
+exfat_lazo=""
+if truncate -s 64M "$tmp/exfat.img" && mkfs.exfat "$tmp/exfat.img" >/dev/null 2>&1 \
+   && exfat_lazo=$(losetup -f --show "$tmp/exfat.img" 2>/dev/null) && mkdir -p "$tmp/exfat" \
+   && mount.exfat-fuse -o allow_other "$exfat_lazo" "$tmp/exfat" >/dev/null 2>&1; then
+  export TOLVENIR_EXFAT=$tmp/exfat
+else
+  echo "probar.sh: no exFAT drive through FUSE here; the exFAT rows of the file tests are skipped" >&2
+fi
 
 "$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg"
 # shellcheck disable=SC1091

@@ -5,6 +5,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "extraccionTodos.h"
+#include "registrosConsulta.h"
 #include "ficheroPorLineas.h"
 #include "lineaSalida.h"
 #include "listaAsignacion.h"

@@ -40,14 +40,14 @@ public:
             throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         }
     }
-    void escribirDocumento(const Campo &campo, const QString &ruta, bool reemplazar,
+    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                            const TrozosEscritos &trozos) override
     {
         if (alEscribir)
             alEscribir(ruta);
         // The messages name the path as the program sees it, without the temporary root.
         try {
-            s_.escribirDocumento(campo, raiz_ + ruta, reemplazar, trozos);
+            s_.escribirDocumento(fuente, raiz_ + ruta, reemplazar, trozos);
         } catch (const ErrorFicheroExistente &e) {
             throw ErrorFicheroExistente(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         } catch (const ErrorExtraccion &e) {

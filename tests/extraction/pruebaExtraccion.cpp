@@ -8,6 +8,7 @@
 #include "errorExtraccion.h"
 #include "extraccionActual.h"
 #include "extraccionTodos.h"
+#include "registrosConsulta.h"
 #include "modeloAsignacion.h"
 #include "serviciosFicheros.h"
 #include "comun/entornoOdbcPruebas.h"

@@ -1,39 +1,43 @@
-#include "consulta.h"
 #include "errorExtraccion.h"
+#include "ficheroTemporal.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "comun/ficherosPrueba.h"
+#include "comun/procesoAparte.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-// A column whose value is given bytes, handed over in small chunks; it can fail part-way
-// as a driver would.
-class CampoDePrueba : public Campo {
+// A document of given bytes, handed over in pieces; it can fail part-way as a driver would,
+// or kill its own process there.
+class CampoDePrueba : public FuenteTrozos {
 public:
-    explicit CampoDePrueba(QByteArray valor, qint64 fallarTras = -1)
-        : valor_(std::move(valor)), fallarTras_(fallarTras) {}
-    QString nombre() const override { return QStringLiteral("DOC"); }
-    QString tipo() const override { return QStringLiteral("Blob"); }
-    bool isBlob() const override { return true; }
-    bool isNull() const override { return false; }
-    QString asString() const override { return QString::fromLatin1(valor_); }
-    qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const override
+    explicit CampoDePrueba(QByteArray valor, qint64 fallarTras = -1, bool matar = false)
+        : valor_(std::move(valor)), fallarTras_(fallarTras), matar_(matar) {}
+    qint64 leerTrozos(const std::function<void(const char *, qint64)> &sumidero) const override
     {
+        const qint64 trozo = valor_.size() > 4096 ? 64 * 1024 : 7;
         qint64 pasados = 0;
         while (pasados < valor_.size()) {
-            if (fallarTras_ >= 0 && pasados >= fallarTras_)
+            if (fallarTras_ >= 0 && pasados >= fallarTras_) {
+                if (matar_)
+                    ::kill(::getpid(), SIGKILL);
                 throw std::runtime_error("driver failure");
-            const qint64 n = qMin<qint64>(7, valor_.size() - pasados);
+            }
+            const qint64 n = qMin<qint64>(trozo, valor_.size() - pasados);
             sumidero(valor_.constData() + pasados, n);
             pasados += n;
         }
@@ -43,7 +47,47 @@ public:
 private:
     QByteArray valor_;
     qint64 fallarTras_;
+    bool matar_;
 };
+
+QByteArray bytesDe(qint64 n, char c)
+{
+    return QByteArray(n, c);
+}
+
+struct stat estadoDe(const QString &ruta)
+{
+    struct stat datos {};
+    ::lstat(QFile::encodeName(ruta).constData(), &datos);
+    return datos;
+}
+
+QByteArray atributo(const QString &ruta, const char *nombre)
+{
+    QByteArray valor(4096, 0);
+    const ssize_t n = ::getxattr(QFile::encodeName(ruta).constData(), nombre, valor.data(), 4096);
+    return n < 0 ? QByteArray("<none>") : valor.left(n);
+}
+
+// An access ACL in the kernel's form: user::rw-, user:daemon:rw-, group::r--, mask::rw-,
+// other::---.
+QByteArray aclDePrueba()
+{
+    QByteArray acl;
+    const auto anadir = [&acl](quint16 etiqueta, quint16 permiso, quint32 id) {
+        acl.append(reinterpret_cast<const char *>(&etiqueta), 2);
+        acl.append(reinterpret_cast<const char *>(&permiso), 2);
+        acl.append(reinterpret_cast<const char *>(&id), 4);
+    };
+    const quint32 version = 2;
+    acl.append(reinterpret_cast<const char *>(&version), 4);
+    anadir(0x01, 6, quint32(-1));
+    anadir(0x02, 6, 1);
+    anadir(0x04, 4, quint32(-1));
+    anadir(0x10, 6, quint32(-1));
+    anadir(0x20, 0, quint32(-1));
+    return acl;
+}
 
 } // namespace
 
@@ -54,8 +98,50 @@ private:
     QTemporaryDir temporal_;
     QString c_;  // a fresh folder for each test
     ServiciosFicherosSistema s_;
+    QStringList montados_;
+
+    // A small tmpfs at carpeta: a disk that is full after tamano bytes.
+    bool montarDiscoPequeno(const QString &carpeta, qint64 tamano)
+    {
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + QString::number(tamano),
+                                        "tmpfs", carpeta})
+            != 0)
+            return false;
+        montados_ << carpeta;
+        return true;
+    }
+
+    // The folder of a row: in the test's own folder, on a small tmpfs or on the exFAT drive.
+    QString carpetaEn(const QString &sitio)
+    {
+        if (sitio == "exfat") {
+            if (carpetaExfat().isEmpty())
+                return {};
+            const QString carpeta = carpetaExfat() + "/" + QFileInfo(c_).fileName();
+            QDir(carpeta).removeRecursively();
+            return QDir().mkpath(carpeta) ? carpeta : QString();
+        }
+        if (sitio == "tmpfs") {
+            const QString carpeta = c_ + "/disco";
+            return QDir().mkpath(carpeta) && montarDiscoPequeno(carpeta, 4 << 20) ? carpeta : QString();
+        }
+        return c_;
+    }
 
 private slots:
+    void initTestCase()
+    {
+        // "nobody" must reach the test's folders.
+        QCOMPARE(::chmod(QFile::encodeName(temporal_.path()).constData(), 0755), 0);
+    }
+
+    void cleanup()
+    {
+        for (const QString &m : std::as_const(montados_))
+            QProcess::execute("umount", {m});
+        montados_.clear();
+    }
+
     void init()
     {
         c_ = temporal_.filePath(QString::fromLatin1(QTest::currentTestFunction())
@@ -303,6 +389,230 @@ private slots:
         QCOMPARE(entradas(c_ + "/carpeta"),
                  error.isEmpty() ? (QStringList{"a", "doc"}) : QStringList{"a"});
         QCOMPARE(entradas(c_), QStringList{"carpeta"});
+    }
+
+    // An ordinary user replaces a file of another owner. Where a new file can be made beside
+    // it the old file is replaced whole, by rename: the runner's owner, the old group and mode.
+    // Where it cannot, the old file is rewritten in place only once the document is whole
+    // elsewhere and its space is taken: a full disk or a kill leaves it as it was.
+    void reemplazoSinDestruir_data()
+    {
+        QTest::addColumn<QString>("sitio");      // the test's folder, a 4 MiB tmpfs, the exFAT drive
+        QTest::addColumn<int>("modoCarpeta");    // root's folder, group nogroup
+        QTest::addColumn<qint64>("anterior");    // bytes of the old file, root's, mode 0666
+        QTest::addColumn<qint64>("nuevo");       // bytes of the document
+        QTest::addColumn<bool>("matar");         // the process is killed half-way
+        QTest::addColumn<QString>("error");      // empty: replaced
+        QTest::addColumn<bool>("porRenombre");   // a new file takes the old one's place
+        QTest::newRow("group folder") << "local" << 0775 << qint64(1000) << qint64(3000) << false << "" << true;
+        QTest::newRow("sticky folder") << "local" << 01777 << qint64(3000) << qint64(1000) << false << "" << false;
+        QTest::newRow("sticky folder, full disk") << "tmpfs" << 01777 << qint64(1 << 20) << qint64(5 << 19) << false << "Cannot write file" << false;
+        QTest::newRow("folder not writable") << "local" << 0755 << qint64(3000) << qint64(5000) << false << "" << false;
+        QTest::newRow("folder not writable, full disk") << "tmpfs" << 0755 << qint64(1 << 20) << qint64(9 << 19) << false << "Cannot write file" << false;
+        QTest::newRow("folder not writable, kill") << "local" << 0755 << qint64(3000) << qint64(100000) << true << "<killed>" << false;
+        QTest::newRow("group folder, kill") << "local" << 0775 << qint64(3000) << qint64(100000) << true << "<killed>" << false;
+        QTest::newRow("exFAT") << "exfat" << 0777 << qint64(1000) << qint64(3000) << false << "" << false;
+        QTest::newRow("exFAT, kill") << "exfat" << 0777 << qint64(3000) << qint64(100000) << true << "<killed>" << false;
+    }
+    void reemplazoSinDestruir()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(int, modoCarpeta);
+        QFETCH(qint64, anterior);
+        QFETCH(qint64, nuevo);
+        QFETCH(bool, matar);
+        QFETCH(QString, error);
+        QFETCH(bool, porRenombre);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP(sitio == "exfat" ? "no exFAT drive through FUSE (scripts/probar.sh mounts one)"
+                                   : "cannot mount a small tmpfs");
+        const group *grupo = ::getgrnam("nogroup");
+        QVERIFY(grupo);
+        const QByteArray nativa = QFile::encodeName(carpeta);
+        const QString ruta = carpeta + "/doc.pdf";
+        const QByteArray viejo = bytesDe(anterior, 'v');
+        escribir(ruta, viejo);
+        if (sitio != "exfat") {
+            QCOMPARE(::chown(nativa.constData(), 0, grupo->gr_gid), 0);
+            QCOMPARE(::chmod(nativa.constData(), mode_t(modoCarpeta)), 0);
+            QCOMPARE(::chown(QFile::encodeName(ruta).constData(), 0, grupo->gr_gid), 0);
+            QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0666), 0);
+        }
+        const struct stat antes = estadoDe(ruta);
+        const QByteArray valor = bytesDe(nuevo, 'n');
+        const QString resultado = enProcesoAparte(true, [&] {
+            ServiciosFicherosSistema s;
+            try {
+                s.escribirDocumento(CampoDePrueba(valor, matar ? nuevo / 2 : -1, matar), ruta, true, {});
+            } catch (const ErrorExtraccion &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        });
+        QVERIFY2(error.isEmpty() ? resultado.isEmpty() : resultado.startsWith(error), qPrintable(resultado));
+        QCOMPARE(leer(ruta), error.isEmpty() ? valor : viejo);
+        const struct stat despues = estadoDe(ruta);
+        if (error.isEmpty() && sitio != "exfat") {
+            QCOMPARE(despues.st_ino != antes.st_ino, porRenombre);
+            QCOMPARE(despues.st_uid, porRenombre ? ::getpwnam("nobody")->pw_uid : 0);
+            QCOMPARE(despues.st_gid, grupo->gr_gid);
+            QCOMPARE(despues.st_mode & 07777, mode_t(0666));
+        }
+        if (sitio == "exfat" && matar) {
+            // The kill left our hidden file; the next run into the folder takes it away.
+            QCOMPARE(entradas(carpeta).size(), 2);
+            const QString r = enProcesoAparte(true, [&] {
+                ServiciosFicherosSistema s;
+                s.escribirDocumento(CampoDePrueba("otro"), carpeta + "/otro.pdf", false, {});
+                return QString();
+            });
+            QVERIFY2(r.isEmpty(), qPrintable(r));
+            QCOMPARE(entradas(carpeta), (QStringList{"doc.pdf", "otro.pdf"}));
+        } else {
+            QCOMPARE(entradas(carpeta), QStringList{"doc.pdf"});
+        }
+    }
+
+    // A replaced file keeps its ACL, its user attributes and its mode (the ACL's mask never
+    // becomes group permission); setuid and setgid go, as a file copy drops them.
+    void atributosConservados_data()
+    {
+        QTest::addColumn<bool>("comoNadie");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("conAcl");
+        QTest::addColumn<int>("modoEsperado");
+        QTest::newRow("ACL and attribute") << false << 0640 << true << 0660;
+        QTest::newRow("ACL and attribute, user") << true << 0640 << true << 0660;
+        QTest::newRow("setuid and setgid") << false << 06755 << false << 0755;
+        QTest::newRow("setuid, user") << true << 04755 << false << 0755;
+    }
+    void atributosConservados()
+    {
+        QFETCH(bool, comoNadie);
+        QFETCH(int, modo);
+        QFETCH(bool, conAcl);
+        QFETCH(int, modoEsperado);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const passwd *nadie = ::getpwnam("nobody");
+        QVERIFY(nadie);
+        const QString ruta = c_ + "/doc.pdf";
+        const QByteArray nativa = QFile::encodeName(ruta);
+        escribir(ruta, "old");
+        if (comoNadie) {
+            QCOMPARE(::chown(QFile::encodeName(c_).constData(), nadie->pw_uid, 0), 0);
+            QCOMPARE(::chown(nativa.constData(), nadie->pw_uid, 0), 0);
+        }
+        QCOMPARE(::chmod(nativa.constData(), mode_t(modo)), 0);
+        if (conAcl) {
+            const QByteArray acl = aclDePrueba();
+            if (::setxattr(nativa.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0
+                || ::setxattr(nativa.constData(), "user.nota", "dato", 4, 0) != 0)
+                QSKIP("the test's file system takes no ACL or user attribute");
+        }
+        const QByteArray aclAntes = atributo(ruta, "system.posix_acl_access");
+        const QString resultado = enProcesoAparte(comoNadie, [&] {
+            ServiciosFicherosSistema s;
+            s.escribirDocumento(CampoDePrueba("new"), ruta, true, {});
+            return QString();
+        });
+        QVERIFY2(resultado.isEmpty(), qPrintable(resultado));
+        QCOMPARE(leer(ruta), QByteArray("new"));
+        QCOMPARE(estadoDe(ruta).st_mode & 07777, mode_t(modoEsperado));
+        QCOMPARE(atributo(ruta, "system.posix_acl_access"), aclAntes);
+        QCOMPARE(atributo(ruta, "user.nota"), conAcl ? QByteArray("dato") : QByteArray("<none>"));
+        QCOMPARE(estadoDe(ruta).st_uid, comoNadie ? nadie->pw_uid : 0);
+    }
+
+    // A name the folder's file system cannot take fails with its reason, written or copied, and
+    // leaves nothing behind.
+    void nombreLargo_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("cabe");
+        QTest::newRow("255 bytes") << "local" << QString(255, 'a') << true;
+        QTest::newRow("300 bytes") << "local" << QString(300, 'a') << false;
+        QTest::newRow("exFAT, 255 characters of 2 bytes") << "exfat" << QString(255, QChar(0xe9)) << true;
+        QTest::newRow("exFAT, 300 characters") << "exfat" << QString(300, 'a') << false;
+    }
+    void nombreLargo()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(QString, nombre);
+        QFETCH(bool, cabe);
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        QString mensaje;
+        try {
+            s_.escribirDocumento(CampoDePrueba("doc"), carpeta + "/" + nombre, true, {});
+        } catch (const ErrorExtraccion &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(cabe ? mensaje.isEmpty() : mensaje.contains("the name is longer than the 255 characters"),
+                 qPrintable(mensaje));
+        QCOMPARE(entradas(carpeta).size(), cabe ? 1 : 0);
+        escribir(carpeta + "/origen", "x");
+        QCOMPARE(s_.copiarSinReemplazar(carpeta + "/origen", carpeta + "/" + nombre + "2"), false);
+        QCOMPARE(entradas(carpeta).size(), cabe ? 2 : 1);
+    }
+
+    // On exFAT, as the user: new documents, copies and their refusals, as on any folder.
+    void exfat_data()
+    {
+        QTest::addColumn<bool>("comoNadie");
+        QTest::newRow("root") << false;
+        QTest::newRow("user") << true;
+    }
+    void exfat()
+    {
+        QFETCH(bool, comoNadie);
+        const QString carpeta = carpetaEn("exfat");
+        if (carpeta.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        QVERIFY(QDir().mkpath(carpeta + "/copias"));
+        const QString resultado = enProcesoAparte(comoNadie, [&] {
+            ServiciosFicherosSistema s;
+            QStringList r;
+            s.escribirDocumento(CampoDePrueba("uno"), carpeta + "/a.pdf", false, {});
+            try {
+                s.escribirDocumento(CampoDePrueba("dos"), carpeta + "/A.PDF", false, {});
+            } catch (const ErrorFicheroExistente &) {
+                r << "exists";
+            }
+            r << (s.copiarSinReemplazar(carpeta + "/a.pdf", carpeta + "/copias/a.pdf") ? "copied" : "not copied");
+            r << (s.copiarSinReemplazar(carpeta + "/a.pdf", carpeta + "/copias/a.pdf") ? "copied" : "not copied");
+            s.escribirDocumento(CampoDePrueba("tres"), carpeta + "/a.pdf", true, {});
+            return r.join(' ');
+        });
+        QCOMPARE(resultado, QString("exists copied not copied"));
+        QCOMPARE(leer(carpeta + "/a.pdf"), QByteArray("tres"));
+        QCOMPARE(leer(carpeta + "/copias/a.pdf"), QByteArray("uno"));
+        QCOMPARE(entradas(carpeta), (QStringList{"a.pdf", "copias"}));
+        QCOMPARE(entradas(carpeta + "/copias"), QStringList{"a.pdf"});
+    }
+
+    // Only our own hidden files that no run holds are taken away.
+    void restos()
+    {
+        const QString oculto = ".tolvenir-0123456789abcdef.tmp";
+        QVERIFY(FicheroTemporal::esNombreOculto(oculto.toLatin1()));
+        for (const QString &n : {oculto, QString(".tolvenir-0123.tmp"), QString(".tolvenir-0123456789abcdef.tmp~"),
+                                 QString("tolvenir-0123456789abcdef.tmp"), QString(".tolvenir-0123456789ABCDEF.tmp")})
+            escribir(c_ + "/" + n, "x");
+        const QString enUso = c_ + "/.tolvenir-fedcba9876543210.tmp";
+        escribir(enUso, "x");
+        QFile retenido(enUso);
+        QVERIFY(retenido.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(retenido.handle(), LOCK_EX), 0);
+        FicheroTemporal::limpiarRestos(QFile::encodeName(c_));
+        QCOMPARE(entradas(c_), (QStringList{".tolvenir-0123.tmp", ".tolvenir-0123456789ABCDEF.tmp",
+                                            ".tolvenir-0123456789abcdef.tmp~", ".tolvenir-fedcba9876543210.tmp",
+                                            "tolvenir-0123456789abcdef.tmp"}));
     }
 };
 

@@ -1,8 +1,8 @@
-#include "consulta.h"
 #include "errorExtraccion.h"
 #include "serviciosFicheros.h"
 #include "serviciosFicherosSimulados.h"
 #include "comun/ficherosPrueba.h"
+#include "comun/procesoAparte.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -10,16 +10,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
-class CampoFijo : public Campo {
+class CampoFijo : public FuenteTrozos {
 public:
-    QString nombre() const override { return QStringLiteral("DOC"); }
-    QString tipo() const override { return QStringLiteral("Blob"); }
-    bool isBlob() const override { return true; }
-    bool isNull() const override { return false; }
-    QString asString() const override { return QStringLiteral("doc"); }
-    qint64 leerDocumento(const std::function<void(const char *, qint64)> &sumidero) const override
+    qint64 leerTrozos(const std::function<void(const char *, qint64)> &sumidero) const override
     {
         sumidero("doc", 3);
         return 3;
@@ -27,13 +25,36 @@ public:
 };
 
 // The same tree in two places: one for the real services, one for the dry run.
-void prepararArbol(const QString &raiz)
+// exFAT holds no symbolic links: the tree has none there.
+void prepararArbol(const QString &raiz, bool conEnlaces = true)
 {
     QVERIFY(QDir().mkpath(raiz + "/carpeta/sub"));
     escribir(raiz + "/carpeta/existe.pdf", "old");
     escribir(raiz + "/origen.pdf", "source");
+    // A file only root may write.
+    escribir(raiz + "/ajeno.pdf", "root's");
+    QVERIFY(QFile::setPermissions(raiz + "/ajeno.pdf", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadOther));
+    if (!conEnlaces)
+        return;
     QVERIFY(QFile::link(raiz + "/nada", raiz + "/carpeta/roto"));
     QVERIFY(QFile::link(raiz + "/carpeta/sub", raiz + "/carpeta/aSub"));
+    QVERIFY(QFile::link(raiz + "/ajeno.pdf", raiz + "/carpeta/aAjeno"));
+}
+
+// The tree, and everything in it, handed to "nobody" but the file only root may write.
+void darANadie(const QString &raiz)
+{
+    const passwd *nadie = ::getpwnam("nobody");
+    QVERIFY(nadie);
+    QDirIterator i(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDirIterator::Subdirectories);
+    QVERIFY(::lchown(QFile::encodeName(raiz).constData(), nadie->pw_uid, uid_t(-1)) == 0);
+    while (i.hasNext()) {
+        const QString ruta = i.next();
+        if (!ruta.endsWith("/ajeno.pdf"))
+            QVERIFY(::lchown(QFile::encodeName(ruta).constData(), nadie->pw_uid, uid_t(-1)) == 0);
+    }
 }
 
 // Every entry below raiz with its kind and content: a dry run must leave it as it was.
@@ -109,6 +130,10 @@ private slots:
         QTest::newRow("into a folder made before")
             << QStringList{"crear nueva/", "crear nueva/AB/", "escribir nueva/AB/a.pdf",
                            "copiar nueva/AB/a.pdf nueva/a.pdf", "copiar nueva/AB/a.pdf nueva/a.pdf"};
+        QTest::newRow("300-byte name") << QStringList{"escribir carpeta/" + QString(300, 'a'),
+                                                      "copiar origen.pdf carpeta/" + QString(300, 'b')};
+        QTest::newRow("link to a file not writable")
+            << QStringList{"escribir carpeta/aAjeno reemplazar", "escribir ajeno.pdf reemplazar"};
         QTest::newRow("copies") << QStringList{"copiar origen.pdf carpeta/c.pdf",
                                                "copiar origen.pdf carpeta/existe.pdf",
                                                "copiar origen.pdf carpeta/sub",
@@ -118,21 +143,49 @@ private slots:
                                                "copiar origen.pdf falta/e.pdf",
                                                "copiar origen.pdf carpeta/"};
     }
+    // Each row is run by root and by "nobody", in the test's folder and on the exFAT drive.
     void comoLaEjecucionReal()
     {
         QFETCH(QStringList, pasos);
-        QTemporaryDir temporal;
-        const QString real = temporal.filePath("real");
-        const QString simulado = temporal.filePath("simulado");
-        prepararArbol(real);
-        prepararArbol(simulado);
-        const QStringList antes = fotografia(simulado);
+        for (const bool comoNadie : {false, true}) {
+            for (const bool enExfat : {false, true}) {
+                if (comoNadie && ::geteuid() != 0)
+                    continue;  // needs root to become "nobody"
+                if (enExfat && carpetaExfat().isEmpty()) {
+                    qWarning("no exFAT drive through FUSE (scripts/probar.sh mounts one): exFAT not tried");
+                    continue;
+                }
+                const QString donde = QStringLiteral("%1 on %2").arg(comoNadie ? "nobody" : "root",
+                                                                     enExfat ? "exFAT" : "the test's folder");
+                QTemporaryDir temporal(enExfat ? carpetaExfat() + "/simulado-XXXXXX" : QDir::tempPath() + "/simulado-XXXXXX");
+                QVERIFY(temporal.isValid());
+                QVERIFY(QFile::setPermissions(temporal.path(), QFile::permissions(temporal.path()) | QFileDevice::ExeOther));
+                const QString real = temporal.filePath("real");
+                const QString simulado = temporal.filePath("simulado");
+                prepararArbol(real, !enExfat);
+                prepararArbol(simulado, !enExfat);
+                if (comoNadie && !enExfat) {
+                    darANadie(real);
+                    darANadie(simulado);
+                }
+                const QStringList antes = fotografia(simulado);
 
-        ServiciosFicherosSistema sistema;
-        ServiciosFicherosSimulados simulacion;
-        for (const QString &orden : pasos)
-            QCOMPARE(paso(simulacion, simulado, orden), paso(sistema, real, orden));
-        QCOMPARE(fotografia(simulado), antes);
+                const QString hecho = enProcesoAparte(comoNadie, [&] {
+                    ServiciosFicherosSistema sistema;
+                    ServiciosFicherosSimulados simulacion;
+                    QStringList r;
+                    for (const QString &orden : pasos) {
+                        const QString previsto = paso(simulacion, simulado, orden).replace(simulado, "<raiz>");
+                        const QString real_ = paso(sistema, real, orden).replace(real, "<raiz>");
+                        if (previsto != real_)
+                            r << orden + ": dry run " + previsto + ", run " + real_;
+                    }
+                    return r.join('\n');
+                });
+                QVERIFY2(hecho.isEmpty(), qPrintable(donde + ":\n" + hecho));
+                QCOMPARE(fotografia(simulado), antes);
+            }
+        }
     }
 };
 

@@ -162,9 +162,10 @@ private slots:
         QCOMPARE(leer(e_.ruta("sitio_copias_ab/AB1.pdf")), QByteArray("\x00\xff\x10", 3));
     }
 
-    // A file of another user that this one may write: the new file could not be given its
-    // owner, so the file itself takes the new content and stays its owner's.
-    void deOtroUsuarioSeEscribeEnSuSitio()
+    // A file of another user that this one may write, in a folder this user may write: it is
+    // replaced whole, by rename, so nothing can leave it half-written; the new file cannot be
+    // given the old owner and is the runner's, with the old mode (as install and mv leave it).
+    void deOtroUsuarioSeReemplazaEntero()
     {
         const QString destino = destinoDeNadie("otro");
         escribir(destino + "/AB/AB1.pdf", "old");
@@ -172,6 +173,7 @@ private slots:
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                           | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                           | QFileDevice::WriteOther));
+        const ino_t inodo = estadoDe(destino + "/AB/AB1.pdf").st_ino;
         Perfil p{"otro", "tarea_sqlite", destino};
         p.reemplazar = true;
         const Resultado r = comoNadie(e_.perfil(p));
@@ -179,7 +181,8 @@ private slots:
         QCOMPARE(r.lineas.first(), "REEMPLAZADO - " + destino + "/AB/AB1.pdf");
         QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
         const struct stat datos = estadoDe(destino + "/AB/AB1.pdf");
-        QCOMPARE(datos.st_uid, uid_t(0));
+        QVERIFY(datos.st_ino != inodo);
+        QCOMPARE(datos.st_uid, uidNadie());
         QCOMPARE(datos.st_mode & 07777, mode_t(0666));
     }
 
@@ -339,6 +342,90 @@ private slots:
             return;
         }
         QFAIL("no run was caught in the middle of the document");
+    }
+
+    // Run as a user on the test's folder and on an exFAT drive: documents, replacements and
+    // copies into the assigned folder are made, and names no file system can take fail their
+    // record with their reason. The dry run says first what the run then does.
+    void nombresYUnidades_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::addColumn<QByteArray>("nombre");   // SQL for the name of the one record
+        QTest::addColumn<QString>("error");       // empty: the record is written and copied
+        const QByteArray largo = "'AB" + QByteArray(298, 'x') + "'";
+        for (const QString sitio : {"local", "exfat"}) {
+            const QByteArray s = sitio.toUtf8() + ", ";
+            QTest::newRow(s + "plain name") << sitio << QByteArray("'AB1.pdf'") << QString();
+            QTest::newRow(s + "not UTF-8, 1") << sitio << QByteArray("CAST(X'41426AFF2E706466' AS TEXT)")
+                                         << "File name \"ABj\\xff.pdf\" is not valid UTF-8 text";
+            QTest::newRow(s + "not UTF-8, 2") << sitio << QByteArray("CAST(X'41426AFE2E706466' AS TEXT)")
+                                         << "File name \"ABj\\xfe.pdf\" is not valid UTF-8 text";
+            QTest::newRow(s + "300-byte name") << sitio << largo << "the name is longer than the 255 characters";
+        }
+    }
+    void nombresYUnidades()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(QByteArray, nombre);
+        QFETCH(QString, error);
+        QString base = e_.ruta("unidades");
+        if (sitio == "exfat") {
+            base = qEnvironmentVariable("TOLVENIR_EXFAT");
+            if (base.isEmpty())
+                QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+            base += "/tarea";
+        }
+        const QString etiqueta = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString destino = base + "/destino" + etiqueta;
+        const QString copias = base + "/copias" + etiqueta;
+        QDir(destino).removeRecursively();
+        QDir(copias).removeRecursively();
+        QVERIFY(QDir().mkpath(destino + "/AB"));
+        QVERIFY(QDir().mkpath(copias));
+        if (sitio == "local") {
+            deNadie(base, 0755);
+            deNadie(destino, 0755);
+            deNadie(destino + "/AB", 0755);
+            deNadie(copias, 0755);
+        }
+        Perfil p{"unidades" + etiqueta, "tarea_propios", destino};
+        p.reemplazar = true;
+        // Columns of declared kinds, as a real table has them.
+        EntornoTarea::crearSqlite(e_.ruta("propios.db"),
+                                  "DROP TABLE IF EXISTS unidades;\n"
+                                  "CREATE TABLE unidades (nombre TEXT, doc BLOB);\n"
+                                  "INSERT INTO unidades VALUES (" + QString::fromLatin1(nombre) + ", X'00FF10');\n");
+        p.sql = "SELECT nombre, doc FROM unidades";
+        p.asignacion = "AB=" + QFile::encodeName(copias) + "\r\n";
+        const QString carpeta = e_.perfil(p);
+        Lanzamiento simulada;
+        simulada.argumentos = QStringList{"--simular", "--carpeta", carpeta};
+        simulada.comoNadie = true;
+        const Resultado prevista = e_.ejecutar(simulada);
+        // Twice: the second replaces what the first wrote.
+        for (int vez = 0; vez < 2; ++vez) {
+            QFile::remove(copias + "/AB1.pdf");
+            const Resultado r = comoNadie(carpeta);
+            QCOMPARE(r.estado, error.isEmpty() ? 0 : 1);
+            QCOMPARE(r.lineas.size(), error.isEmpty() ? 2 : 1);
+            if (vez == 0) {
+                QCOMPARE(prevista.estado, r.estado);
+                QStringList sinMarca;
+                for (const QString &linea : prevista.lineas)
+                    sinMarca << QString(linea).remove(0, QStringLiteral("SIMULADO - ").size());
+                QCOMPARE(sinMarca, r.lineas);
+            }
+            if (error.isEmpty()) {
+                QCOMPARE(r.lineas.first(), (vez == 0 ? "EXTRAÍDO - " : "REEMPLAZADO - ") + destino + "/AB/AB1.pdf");
+                QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+                QCOMPARE(leer(copias + "/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+                QCOMPARE(entradas(destino + "/AB"), QStringList{"AB1.pdf"});
+            } else {
+                QVERIFY2(r.lineas.first().startsWith("ERROR AL EXTRAER - ") && r.lineas.first().contains(error),
+                         qPrintable(r.lineas.first()));
+                QCOMPARE(entradas(destino + "/AB"), QStringList{});
+            }
+        }
     }
 
     // A record named after one of the program's own files, with the destination left at the
