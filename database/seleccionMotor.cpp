@@ -1,8 +1,8 @@
 #include "seleccionMotor.h"
 
-#include "motorOdbc.h"
-#include "motorPostgres.h"
-#include "motorSqlite.h"
+#include "odbc/motorOdbc.h"
+#include "postgres/motorPostgres.h"
+#include "sqlite/motorSqlite.h"
 
 namespace {
 

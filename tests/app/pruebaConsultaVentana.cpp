@@ -4,7 +4,7 @@
 #include "NavegadorDatos.h"
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
-#include "odbc.h"
+#include "odbc/odbc.h"
 #include "rutasPrograma.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // prepare and look at the data, and a login that owns its tables but is no superuser.
 
 #include "comun/entornoOdbcPruebas.h"
-#include "motorPostgres.h"
+#include "postgres/motorPostgres.h"
 
 #include <QProcess>
 #include <exception>

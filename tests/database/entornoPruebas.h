@@ -5,7 +5,7 @@
 
 #include "baseDatos.h"
 #include "comun/motoresPrueba.h"
-#include "odbc.h"
+#include "odbc/odbc.h"
 
 #include <QByteArray>
 #include <QString>

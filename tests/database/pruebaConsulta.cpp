@@ -3,7 +3,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
-#include "motorOdbc.h"
+#include "odbc/motorOdbc.h"
 #include "modeloResultado.h"
 
 #include <QSignalSpy>

@@ -5,8 +5,8 @@
 
 #include "entornoPruebas.h"
 #include "comun/memoriaProceso.h"
-#include "motorSqlite.h"
-#include "odbc.h"
+#include "sqlite/motorSqlite.h"
+#include "odbc/odbc.h"
 
 #include <QCryptographicHash>
 #include <QDir>
