@@ -3,6 +3,7 @@
 #include "DialogosQt.h"
 #include "ajustes.h"
 #include "textoConsulta.h"
+#include "esperaConsulta.h"
 #include "textoConsultaVentana.h"
 
 #include <QApplication>
@@ -128,6 +129,12 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
 {
     // A batch run is under way (the window repaints between its records): no close until it ends.
     if (extrayendo) {
+        evento->ignore();
+        return;
+    }
+    if (esperaConsulta) {
+        cerrarTrasConsulta = true;
+        esperaConsulta->cancelar();
         evento->ignore();
         return;
     }

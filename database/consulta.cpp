@@ -154,13 +154,20 @@ struct Consulta::Datos final : OrigenFilas {
         modelo->marcarActual(int(actual - modelo->primerRegistro()), avisar);
     }
 
-    // After opening or First: the first record is current, the grid shows the first rows.
-    void cargarInicio(bool reiniciarModelo)
+    // The rows cargarInicio reads first: as many as the grid shows at once, or one.
+    std::vector<FilaLeida> leerPrimeras()
+    {
+        return leerDesde(0, controlesActivos() ? ModeloResultado::filasPorLectura : 1);
+    }
+
+    // After opening or First: the first record is current, the grid shows the first rows
+    // (leidas, when they were read already: leerPrimeras()).
+    void cargarInicio(bool reiniciarModelo, std::optional<std::vector<FilaLeida>> leidas = std::nullopt)
     {
         recientes.clear();
         bof = true;
         if (controlesActivos()) {
-            auto primeras = leerDesde(0, ModeloResultado::filasPorLectura);
+            auto primeras = leidas ? std::move(*leidas) : leerDesde(0, ModeloResultado::filasPorLectura);
             std::deque<FilaLeida> ventana(std::make_move_iterator(primeras.begin()),
                                           std::make_move_iterator(primeras.end()));
             modelo->reiniciar(nombres, tipos, 0, std::move(ventana));
@@ -178,7 +185,13 @@ struct Consulta::Datos final : OrigenFilas {
         }
         if (reiniciarModelo)
             modelo->reiniciar(nombres, tipos, 0, {});
-        auto primera = leerDeCursor(0);
+        std::optional<FilaLeida> primera;
+        if (leidas && !leidas->empty()) {
+            primera = std::move(leidas->front());
+            recientes.emplace_back(0, *primera);
+        } else if (!leidas) {
+            primera = leerDeCursor(0);
+        }
         actual = primera ? 0 : -1;
         filaActual = primera ? std::move(*primera) : FilaLeida{};
         eof = !primera;
@@ -244,15 +257,26 @@ Consulta::~Consulta()
     delete d->modelo;
 }
 
-void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
+void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsulta &espera)
 {
     cerrar();
     const QString sentencia = sentenciaDeTexto(textoSql);
     ConexionMotor &motor = bd.motor();
     try {
-        if (!bd.hayConsultas())
-            motor.renovarLectura();
-        d->cursor = motor.abrirCursor(sentencia);
+        // What waits on the server touches neither the grid nor anything else of this
+        // thread's: the first rows are read with it.
+        std::vector<FilaLeida> primeras;
+        const bool renovar = !bd.hayConsultas();
+        const auto trabajo = [&] {
+            if (renovar)
+                motor.renovarLectura();
+            d->cursor = motor.abrirCursor(sentencia);
+            primeras = d->leerPrimeras();
+        };
+        if (espera)
+            espera(trabajo);
+        else
+            trabajo();
         QStringList reportados;
         for (const ColumnaResultado &columna : d->cursor->columnas()) {
             reportados << columna.nombre;
@@ -264,7 +288,7 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
         d->bd = &bd;
         bd.registrarConsulta(this);
         d->activa = true;
-        d->cargarInicio(true);
+        d->cargarInicio(true, std::move(primeras));
     } catch (...) {
         cerrar();
         if (!bd.hayConsultas())

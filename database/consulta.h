@@ -9,6 +9,12 @@
 class BaseDatos;
 class ModeloResultado;
 
+// Runs the part of opening a query that waits on the server (trabajo) and returns when it
+// is over, rethrowing what it threw: on another thread while a window stays responsive, or
+// on this one while something else watches for a stop. Either may call
+// BaseDatos::cancelarConsulta() meanwhile.
+using EsperaConsulta = std::function<void(const std::function<void()> &trabajo)>;
+
 // One column of the open result, read in the current record.
 class Campo {
 public:
@@ -40,7 +46,7 @@ public:
     // Runs textoSql + one line break. Throws "tcConsulta: No value for parameter '<p>'",
     // "Error creating cursor handle", the engine's refusal of a text it cannot keep
     // read-only, or the engine's own error text.
-    void abrir(BaseDatos &bd, const QString &textoSql);
+    void abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsulta &espera = {});
     void cerrar();
 
     bool active() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "argumentosTarea.h"
+#include "baseDatos.h"
 
 #include <cstdio>
 
@@ -9,5 +10,7 @@
 // far as it can without writing anything. Log lines go to salida as they are made; messages,
 // and the summary at the end, to errores. Returns the exit status: 0 when every record was
 // processed, 1 when a check, the connection, the query or a record failed, 128 + the signal
-// when Ctrl+C or TERM stopped the run.
-int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores);
+// when Ctrl+C or TERM stopped the run. apertura opens the engine (empty: the one the server
+// needs; a benchmark builds the ODBC engine directly to compare).
+int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores,
+                  const AperturaMotorBd &apertura = {});

@@ -4,6 +4,7 @@
 // PostgreSQL and MariaDB when the environment names their servers (comun/motoresPrueba.h).
 
 #include "baseDatos.h"
+#include "comun/aperturaMotor.h"
 #include "comun/motoresPrueba.h"
 #include "odbc/odbc.h"
 

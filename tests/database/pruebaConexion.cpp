@@ -79,7 +79,7 @@ private slots:
 
     void lineasDeParametros()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.blobSize = "no es un número";
         bd.conectar(p, {});
@@ -101,7 +101,7 @@ private slots:
 
     void nombreBdVacio()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.nombreBd.clear();
         QCOMPARE(mensajeDe([&] { bd.conectar(p, {}); }), QStringLiteral("bd: Database name missing"));
@@ -113,7 +113,7 @@ private slots:
 
     void fuenteInexistente()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.odbc = "bdp_no_existe";
         SolicitudFalsa login;
@@ -128,7 +128,7 @@ private slots:
     {
         if (motor_.base != Base::sqlite)
             QSKIP("a file database only");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.odbc = "bdp_sqlite_falta";
         const QString falta = carpetaPruebas() + "/falta.db";
@@ -144,7 +144,7 @@ private slots:
     {
         if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file takes no password");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.contrasena = "mala-clave-secreta";
         const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, usuario);
         QFETCH(QString, contrasena);
         QFETCH(QString, esperado);
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario = usuario;
         p.contrasena = contrasena;
@@ -214,7 +214,7 @@ private slots:
 
     void dialogoDeLogin()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario.clear();
         p.contrasena = "ignorada";
@@ -239,11 +239,11 @@ private slots:
     {
         if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file never asks for a login");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         Consulta consulta;
         bd.conectar(parametrosDe(motor_), {});
         consulta.abrir(bd, "SELECT 1 AS uno");
-        BaseDatos nueva;
+        BaseDatos nueva(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario.clear();
         p.nombreBd = "Mi Base";
@@ -260,7 +260,7 @@ private slots:
     // The rule switches one way: once a user name was given, no dialog any more.
     void reglaDeLoginDeUnSentido()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         SolicitudFalsa login;
         ParametrosConexion p = parametrosDe(motor_);
         bd.conectar(p, login.funcion());
@@ -299,7 +299,7 @@ private slots:
 
     void cerrarCierraLasConsultas()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         Consulta consulta;
         bd.conectar(parametrosDe(motor_), {});
         consulta.abrir(bd, "SELECT id, nombre FROM bdp_conexion ORDER BY id");

@@ -52,7 +52,7 @@ public:
 
 private:
     Motor motor_;
-    BaseDatos bd_;
+    BaseDatos bd_{aperturaDe(motor_)};
 
     QString todas(const QString &columnas = "id, nombre, doc, nota")
     {
@@ -261,7 +261,7 @@ private slots:
         c->ejecutar("CREATE TABLE bdp_tipos (c " + tipoDeclarado + ")");
         c.reset();
         // psqlODBC looks the "lo" type up when it connects.
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
         consulta.abrir(bd, "SELECT c FROM bdp_tipos");

@@ -5,6 +5,7 @@
 
 #include "entornoPruebas.h"
 #include "comun/memoriaProceso.h"
+#include "odbc/tiposOdbc.h"
 #include "sqlite/motorSqlite.h"
 #include "odbc/odbc.h"
 
@@ -193,7 +194,7 @@ Resultado segunOdbc(const QString &fichero, const QString &sql)
     std::vector<bool> lobs;
     for (int c = 1; c <= s.numeroColumnas(); ++c) {
         const DescripcionColumna d = s.describir(c);
-        const TipoCampo tipo = clasificarTipo(d.tipoSql, d.nombreTipo);
+        const TipoCampo tipo = clasificarTipo(claseSqlOdbc(d.tipoSql), d.nombreTipo);
         r.nombres << d.nombre;
         r.tipos << descripcionTipo(tipo);
         lobs.push_back(tipo.lob);
