@@ -8,6 +8,7 @@
 #include "tiposCampo.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QStringDecoder>
 #include <algorithm>
 #include <deque>
@@ -58,8 +59,28 @@ struct Consulta::Datos final : OrigenFilas {
     bool bof = true;
     std::deque<std::pair<qint64, FilaLeida>> recientes;
     int desactivaciones = 0;
+    QTimer reposo;
 
     bool controlesActivos() const { return desactivaciones == 0; }
+
+    // Something read the result now: the idle time starts again.
+    void enUso()
+    {
+        if (activa)
+            reposo.start();
+    }
+
+    // Idle long enough: the server lets go; the next read executes again.
+    void soltarServidor()
+    {
+        if (!activa || !controlesActivos()) {
+            enUso();
+            return;
+        }
+        cursor->cerrarCursor();
+        if (bd && bd->numeroConsultas() == 1)
+            bd->motor().terminarLectura();
+    }
 
     void comprobarActiva() const
     {
@@ -82,6 +103,7 @@ struct Consulta::Datos final : OrigenFilas {
 
     std::optional<FilaLeida> obtenerFila(qint64 registro)
     {
+        enUso();
         if (modelo->contiene(registro))
             return modelo->filaDeRegistro(registro);
         return leerDeCursor(registro);
@@ -96,6 +118,13 @@ struct Consulta::Datos final : OrigenFilas {
     }
 
     std::vector<FilaLeida> leerDesde(qint64 desde, int cuantas) override
+    {
+        enUso();
+        return leerFilasDesde(desde, cuantas);
+    }
+
+    // Without touching the idle timer: also from the thread that opens the query.
+    std::vector<FilaLeida> leerFilasDesde(qint64 desde, int cuantas)
     {
         std::vector<FilaLeida> leidas;
         for (int i = 0; i < cuantas; ++i) {
@@ -157,7 +186,7 @@ struct Consulta::Datos final : OrigenFilas {
     // The rows cargarInicio reads first: as many as the grid shows at once, or one.
     std::vector<FilaLeida> leerPrimeras()
     {
-        return leerDesde(0, controlesActivos() ? ModeloResultado::filasPorLectura : 1);
+        return leerFilasDesde(0, controlesActivos() ? ModeloResultado::filasPorLectura : 1);
     }
 
     // After opening or First: the first record is current, the grid shows the first rows
@@ -215,6 +244,7 @@ public:
     {
         if (isNull())
             return {};
+        d->enUso();
         const TipoCampo &t = d->tipos[size_t(i)];
         if (!t.lob)
             return d->filaActual.valores.at(i);
@@ -231,6 +261,7 @@ public:
     {
         if (isNull())
             return 0;
+        d->enUso();
         if (!isBlob()) {
             const QByteArray bytes = d->filaActual.valores.at(i).toUtf8();
             if (!bytes.isEmpty())
@@ -246,8 +277,11 @@ private:
     int i;
 };
 
-Consulta::Consulta() : d(std::make_unique<Datos>())
+Consulta::Consulta(std::chrono::milliseconds reposo) : d(std::make_unique<Datos>())
 {
+    d->reposo.setSingleShot(true);
+    d->reposo.setInterval(reposo);
+    QObject::connect(&d->reposo, &QTimer::timeout, [datos = d.get()] { datos->soltarServidor(); });
     d->modelo = new ModeloResultado(d.get());
 }
 
@@ -289,6 +323,7 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsult
         bd.registrarConsulta(this);
         d->activa = true;
         d->cargarInicio(true, std::move(primeras));
+        d->enUso();
     } catch (...) {
         cerrar();
         if (!bd.hayConsultas())
@@ -299,6 +334,7 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsult
 
 void Consulta::cerrar()
 {
+    d->reposo.stop();
     d->cursor.reset();
     if (d->bd) {
         d->bd->olvidarConsulta(this);
@@ -327,6 +363,7 @@ bool Consulta::active() const
 void Consulta::first()
 {
     d->comprobarActiva();
+    d->enUso();
     // A result still on its first record is not run again.
     if (d->cursor->posicion() <= 0 && d->actual == 0) {
         d->bof = true;
@@ -380,6 +417,7 @@ void Consulta::prior()
 void Consulta::last()
 {
     d->comprobarActiva();
+    d->enUso();
     if (d->actual < 0)
         return;
     qint64 registro = d->actual;
@@ -397,6 +435,7 @@ void Consulta::last()
 void Consulta::refresh()
 {
     d->comprobarActiva();
+    d->enUso();
     // A new snapshot, so that the rows read again show what others have committed.
     d->cursor->cerrarCursor();
     if (d->bd->numeroConsultas() == 1)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,9 +37,13 @@ public:
 // follows ModeloResultado::registroActualCambiado() to move the grid's current row when
 // the result set moves (first, next, …). The navigator calls first(), prior(), next(),
 // last() and refresh().
+//
+// A result left alone for reposo (while an event loop runs) lets go of the server: its
+// execution and its transaction end, so it holds neither locks nor an old snapshot, and the
+// next read executes the statement again, as a read of a row behind the cursor does.
 class Consulta {
 public:
-    Consulta();
+    explicit Consulta(std::chrono::milliseconds reposo = std::chrono::minutes(1));
     ~Consulta();
     Consulta(const Consulta &) = delete;
     Consulta &operator=(const Consulta &) = delete;
