@@ -227,7 +227,7 @@ private slots:
         const QString nombre = QString("en_consulta_%1_%2").arg(postgres ? "pg" : "sqlite").arg(senal);
         Perfil p{nombre, postgres ? "tarea_pg" : "tarea_sqlite", e_.ruta(nombre + "_destino")};
         if (postgres) {
-            p.sql = "SELECT 'AB1.pdf' AS nombre, ''::bytea AS doc FROM pg_sleep(3600)";
+            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3600)";
             p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
                           + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
         } else {
@@ -238,7 +238,7 @@ private slots:
         l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
         const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
         QVERIFY(proceso->waitForStarted());
-        QVERIFY(!proceso->waitForFinished(2000));
+        QVERIFY2(!proceso->waitForFinished(2000), proceso->readAllStandardError().constData());
         ::kill(proceso->processId(), senal);
         const Resultado r = EntornoTarea::recoger(*proceso);
         QCOMPARE(r.estado, estado);
