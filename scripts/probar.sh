@@ -17,7 +17,7 @@ limpiar() {
 }
 trap limpiar EXIT
 
-"$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg"
+"$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg" registrar
 # shellcheck disable=SC1091
 source "$tmp/pg/pg.env"
 "$raiz/scripts/mariadb-pruebas.sh" iniciar "$tmp/my"
