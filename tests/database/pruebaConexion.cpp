@@ -111,6 +111,32 @@ private slots:
         QVERIFY(!bd.loginPrompt());
     }
 
+    // The engine is the server's whatever the driver library is called: a link to the
+    // driver (the definition tells, once the link is followed) and a copy of it under an
+    // unknown name (the DBMS name the driver reports tells).
+    void motorDelServidor_data()
+    {
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("enlace") << "enlace";
+        QTest::newRow("copia") << "copia";
+    }
+
+    void motorDelServidor()
+    {
+        QFETCH(QString, forma);
+        if (motor_.odbc || motor_.base == Base::mariadb)
+            QSKIP("only servers with an engine of their own");
+        const bool sqlite = motor_.base == Base::sqlite;
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = (sqlite ? "bdp_sqlite_" : "bdp_pg_") + forma;
+        bd.conectar(p, {});
+        Consulta consulta;
+        // The ODBC engine sets query_only on SQLite; psqlODBC names its own application.
+        consulta.abrir(bd, sqlite ? "PRAGMA query_only" : "SELECT current_setting('application_name') AS a");
+        QCOMPARE(consulta.campo(0).asString(), sqlite ? QStringLiteral("0") : QStringLiteral("tolvenir"));
+    }
+
     void fuenteInexistente()
     {
         BaseDatos bd(aperturaDe(motor_));
