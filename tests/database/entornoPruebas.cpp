@@ -104,7 +104,8 @@ void prepararEntornoOdbc()
                       .arg(c);
     // Drivers whose library has another name: the engine is still the server's own.
     ini += QStringLiteral("[bdp_sqlite_enlace]\nDriver=%1\nDatabase=%3/pruebas.db\n\n"
-                          "[bdp_sqlite_copia]\nDriver=%2\nDatabase=%3/pruebas.db\n\n")
+                          "[bdp_sqlite_copia]\nDriver=%2\nDatabase=%3/pruebas.db\n\n"
+                          "[bdp_sqlite_loadext]\nDriver=SQLite3\nDatabase=%3/pruebas.db\nLoadExt=%3/x.so\n\n")
                .arg(driverConOtroNombre("SQLite3", "libenlace_a.so", true),
                     driverConOtroNombre("SQLite3", "libcopia_a.so", false), c);
     if (hayServidor(Base::postgres)) {

@@ -137,6 +137,21 @@ private slots:
         QCOMPARE(consulta.campo(0).asString(), sqlite ? QStringLiteral("0") : QStringLiteral("tolvenir"));
     }
 
+    // An option the SQLite engine cannot honour is refused, never read through the driver.
+    void extensionesDeLaFuente()
+    {
+        if (motor_ != Motor{Base::sqlite, false})
+            QSKIP("the SQLite engine's own options");
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = QStringLiteral("bdp_sqlite_loadext");
+        QCOMPARE(mensajeDe([&] { bd.conectar(p, {}); }),
+                 QStringLiteral("El origen de datos bdp_sqlite_loadext pide cargar extensiones de SQLite "
+                                "(LoadExt), que este programa nunca carga; quite esa opción del origen de "
+                                "datos."));
+        QVERIFY(!bd.abierta());
+    }
+
     void fuenteInexistente()
     {
         BaseDatos bd(aperturaDe(motor_));
