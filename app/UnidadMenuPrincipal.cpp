@@ -5,6 +5,7 @@
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "textoConsulta.h"
+#include "esperaConsulta.h"
 #include "textoConsultaVentana.h"
 
 #include <QApplication>
@@ -140,6 +141,12 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
 {
     // A batch run is under way (the window repaints between its records): no close until it ends.
     if (extrayendo) {
+        evento->ignore();
+        return;
+    }
+    if (esperaConsulta) {
+        cerrarTrasConsulta = true;
+        esperaConsulta->cancelar();
         evento->ignore();
         return;
     }

@@ -78,6 +78,10 @@ public:
     Consulta tcConsulta;
     // True while a batch run works: the window takes no input and refuses to close.
     bool extrayendo = false;
+    // While a query waits on the server (bEjecutarSQLClick): closing the window cancels it,
+    // and the window closes once it has ended.
+    class EsperaConsultaVentana *esperaConsulta = nullptr;
+    bool cerrarTrasConsulta = false;
 
     // Controls, in their design order. The window owns them through Qt's parent chain.
     QStatusBar *be = nullptr;

@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
 bool esEntradaDelUsuario(QEvent::Type tipo)
 {
     switch (tipo) {
@@ -40,8 +38,6 @@ bool esEntradaDelUsuario(QEvent::Type tipo)
         return false;
     }
 }
-
-} // namespace
 
 VentanaOcupada::VentanaOcupada(QWidget &ventana, bool &ocupada) : ventana(ventana), ocupada(ocupada)
 {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 
 class QWidget;
+
+// A click, key, wheel, touch or drop: what the user does, as against what the window does.
+bool esEntradaDelUsuario(QEvent::Type tipo);
 
 // Holds the window still while a batch run works on its one thread: the hourglass cursor,
 // every click, key and drop meant for the window swallowed, and, between records, a repaint

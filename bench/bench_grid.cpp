@@ -7,7 +7,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "modeloResultado.h"
-#include "odbc.h"
+#include "odbc/odbc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 Prints one Markdown table: for every case, the ratio against baselines measured in the same
 run, peak resident memory, and the target beside each ratio (printed, never enforced). The
-ODBC engine (TOLVENIR_MOTOR=odbc) runs on the same data, so its figures stay visible. On the
+ODBC engine (bench_tarea_odbc: tolvenir-tarea with the ODBC engine built directly) runs on the same data, so its figures stay visible. On the
 64 KiB cases, the run with --manifiesto against the same run without it. Makes its own data
 in a temporary folder; starts its own PostgreSQL server.
 Usage: comparar.py BUILD_DIR [--rapido]
@@ -21,6 +21,7 @@ RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(RAIZ, "build")
 RAPIDO = "--rapido" in sys.argv
 TAREA = os.path.join(BUILD, "bin", "tolvenir-tarea")
+TAREA_ODBC = os.path.join(BUILD, "bin", "bench_tarea_odbc")
 PSYCOPG2 = os.path.join(RAIZ, "bench", "extraer_psycopg2.py")
 
 KIB, MIB = 1 << 10, 1 << 20
@@ -190,25 +191,23 @@ def main():
         entorno = dict(os.environ, ODBCSYSINI=os.path.join(tmp, "odbc"),
                        ODBCINI=os.path.join(tmp, "odbc", "odbc.ini"), LC_ALL="C.UTF-8",
                        HOME=tmp, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
-        entorno.pop("TOLVENIR_MOTOR", None)
-        odbc = dict(entorno, TOLVENIR_MOTOR="odbc")
         pgentorno = dict(entorno, PGHOST="127.0.0.1", PGPORT=pgenv["TOLVENIR_PG_PUERTO"],
                          PGDATABASE=pgenv["TOLVENIR_PG_BASE"], PGUSER=pgenv["TOLVENIR_PG_USUARIO"],
                          PGPASSWORD=pgenv["TOLVENIR_PG_CONTRASENA"])
         salida = os.path.join(tmp, "salida")
         perfiles = itertools.count()
 
-        def tarea(sql, dsn="bench_sqlite", usuario="", contrasena=""):
+        def tarea(sql, dsn="bench_sqlite", usuario="", contrasena="", programa=TAREA):
             perfil = os.path.join(tmp, f"perfil{next(perfiles)}")
             perfil_tarea(perfil, dsn, salida, sql, usuario, contrasena)
-            return [TAREA, "--carpeta", perfil]
+            return [programa, "--carpeta", perfil]
 
         def writefile_sync(sql_origen):
             return ["bash", "-c", 'sqlite3 "$0" "$1" && sync', db,
                     f"SELECT writefile('{salida}/'||nombre, documento) FROM ({sql_origen})"]
 
         def motor_odbc(caso, propio, m_odbc):
-            fila(caso, "motor ODBC (`TOLVENIR_MOTOR=odbc`): su tiempo / el del motor propio",
+            fila(caso, "motor ODBC (`bench_tarea_odbc`): su tiempo / el del motor propio",
                  cifras(propio), cifras(m_odbc), f"{m_odbc.segundos / propio.segundos:.2f}")
 
         def coste_manifiesto(orden, entorno_orden):
@@ -266,7 +265,7 @@ def main():
 
         def medir_sqlite(sql):
             """Both engines and the writefile() + sync baseline on the same query."""
-            return medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql), odbc),
+            return medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql, programa=TAREA_ODBC), entorno),
                           "writefile": (writefile_sync(sql), entorno)}, salida)
 
         def caso_sqlite(n, tamano):
@@ -360,7 +359,7 @@ def main():
                 sql = "SELECT nombre, documento FROM docs"
                 script = ["bash", "-c", '"$0" "$1" "$2" && sync', PSYCOPG2, sql, salida]
                 r = medir({"propio": (tarea(sql, *credenciales), entorno),
-                           "odbc": (tarea(sql, *credenciales), odbc),
+                           "odbc": (tarea(sql, *credenciales, programa=TAREA_ODBC), entorno),
                            "copy": (copia_sync("docs"), pgentorno), "psycopg2": (script, pgentorno)}, salida)
                 propio = r["propio"]
                 razon = propio.segundos / r["copy"].segundos

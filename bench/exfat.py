@@ -54,7 +54,6 @@ def main():
         entorno = dict(os.environ, ODBCSYSINI=os.path.join(tmp, "odbc"),
                        ODBCINI=os.path.join(tmp, "odbc", "odbc.ini"), LC_ALL="C.UTF-8",
                        HOME=tmp, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
-        entorno.pop("TOLVENIR_MOTOR", None)
         print(f"exFAT a través de FUSE ({'reducido (--rapido)' if RAPIDO else 'completo'}; "
               f"mejor de {REPETICIONES}; cada ejecución termina con la unidad en disco)\n")
         print("| caso | tolvenir-tarea | cp + sync -f | razón |")

@@ -25,11 +25,15 @@ struct BaseDatos::Datos {
     bool loginPrompt = true;
     bool readOnly = false;
 
+    AperturaMotorBd apertura;
     std::unique_ptr<ConexionMotor> motor;
     std::vector<Consulta *> consultas;  // open on this connection
 };
 
-BaseDatos::BaseDatos() : d(std::make_unique<Datos>()) {}
+BaseDatos::BaseDatos(AperturaMotorBd apertura) : d(std::make_unique<Datos>())
+{
+    d->apertura = apertura ? std::move(apertura) : AperturaMotorBd(abrirMotor);
+}
 
 BaseDatos::~BaseDatos()
 {
@@ -66,7 +70,7 @@ void BaseDatos::conectar(const ParametrosConexion &parametros, const SolicitudLo
         usuario = login->usuario;
         contrasena = login->contrasena;
     }
-    d->motor = abrirMotor(d->aliasName, configuracion, usuario, contrasena);
+    d->motor = d->apertura(d->aliasName, configuracion, usuario, contrasena);
 }
 
 void BaseDatos::cerrar()
@@ -132,4 +136,10 @@ void BaseDatos::olvidarConsulta(Consulta *consulta)
 int BaseDatos::numeroConsultas() const
 {
     return int(d->consultas.size());
+}
+
+void BaseDatos::cancelarConsulta() noexcept
+{
+    if (d->motor)
+        d->motor->cancelar();
 }

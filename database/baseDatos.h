@@ -26,11 +26,17 @@ using SolicitudLogin =
 
 class Consulta;
 class ConexionMotor;
+struct ConfiguracionDsn;
+
+// Opens the engine of a data source (seleccionMotor.h); empty for the one its server needs.
+using AperturaMotorBd = std::function<std::unique_ptr<ConexionMotor>(
+    const QString &dsn, const ConfiguracionDsn &configuracion, const QString &usuario,
+    const QString &contrasena)>;
 
 // The database connection "bd": always read-only, rolled back before it closes.
 class BaseDatos {
 public:
-    BaseDatos();
+    explicit BaseDatos(AperturaMotorBd apertura = {});
     ~BaseDatos();
     BaseDatos(const BaseDatos &) = delete;
     BaseDatos &operator=(const BaseDatos &) = delete;
@@ -52,6 +58,9 @@ public:
     QString databaseName() const;
     bool loginPrompt() const;
     bool readOnly() const;
+
+    // Asks the server to stop the query running now; thread-safe (Consulta::abrir's wait).
+    void cancelarConsulta() noexcept;
 
     // What the read-only guard cannot stop on this connection; empty when nothing.
     QString avisoSoloLectura() const;

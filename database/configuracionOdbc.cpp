@@ -19,8 +19,9 @@ QString leerEntrada(const QString &seccion, const char *clave, const char *fiche
     return QString::fromUtf8(valor.constData(), qstrnlen(valor.constData(), size_t(valor.size())));
 }
 
-// The library's file name, not the section's: a section may be called anything.
-ClaseControlador clasificar(const QString &biblioteca)
+// The library's file name, not the section's: a section may be called anything. A link
+// (libpgodbc.so -> psqlodbcw.so) counts by the file it leads to.
+ClaseControlador clasificarFichero(const QString &biblioteca)
 {
     const QString fichero = QFileInfo(biblioteca).fileName().toLower();
     if (fichero.startsWith(QLatin1String("libsqlite3odbc")))
@@ -30,6 +31,12 @@ ClaseControlador clasificar(const QString &biblioteca)
     if (fichero.startsWith(QLatin1String("psqlodbc")))
         return ClaseControlador::postgresql;
     return ClaseControlador::desconocido;
+}
+
+ClaseControlador clasificar(const QString &biblioteca)
+{
+    const ClaseControlador clase = clasificarFichero(QFileInfo(biblioteca).canonicalFilePath());
+    return clase != ClaseControlador::desconocido ? clase : clasificarFichero(biblioteca);
 }
 
 } // namespace

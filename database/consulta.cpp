@@ -8,6 +8,7 @@
 #include "tiposCampo.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QStringDecoder>
 #include <algorithm>
 #include <deque>
@@ -58,8 +59,28 @@ struct Consulta::Datos final : OrigenFilas {
     bool bof = true;
     std::deque<std::pair<qint64, FilaLeida>> recientes;
     int desactivaciones = 0;
+    QTimer reposo;
 
     bool controlesActivos() const { return desactivaciones == 0; }
+
+    // Something read the result now: the idle time starts again.
+    void enUso()
+    {
+        if (activa)
+            reposo.start();
+    }
+
+    // Idle long enough: the server lets go; the next read executes again.
+    void soltarServidor()
+    {
+        if (!activa || !controlesActivos()) {
+            enUso();
+            return;
+        }
+        cursor->cerrarCursor();
+        if (bd && bd->numeroConsultas() == 1)
+            bd->motor().terminarLectura();
+    }
 
     void comprobarActiva() const
     {
@@ -82,6 +103,7 @@ struct Consulta::Datos final : OrigenFilas {
 
     std::optional<FilaLeida> obtenerFila(qint64 registro)
     {
+        enUso();
         if (modelo->contiene(registro))
             return modelo->filaDeRegistro(registro);
         return leerDeCursor(registro);
@@ -96,6 +118,13 @@ struct Consulta::Datos final : OrigenFilas {
     }
 
     std::vector<FilaLeida> leerDesde(qint64 desde, int cuantas) override
+    {
+        enUso();
+        return leerFilasDesde(desde, cuantas);
+    }
+
+    // Without touching the idle timer: also from the thread that opens the query.
+    std::vector<FilaLeida> leerFilasDesde(qint64 desde, int cuantas)
     {
         std::vector<FilaLeida> leidas;
         for (int i = 0; i < cuantas; ++i) {
@@ -154,13 +183,20 @@ struct Consulta::Datos final : OrigenFilas {
         modelo->marcarActual(int(actual - modelo->primerRegistro()), avisar);
     }
 
-    // After opening or First: the first record is current, the grid shows the first rows.
-    void cargarInicio(bool reiniciarModelo)
+    // The rows cargarInicio reads first: as many as the grid shows at once, or one.
+    std::vector<FilaLeida> leerPrimeras()
+    {
+        return leerFilasDesde(0, controlesActivos() ? ModeloResultado::filasPorLectura : 1);
+    }
+
+    // After opening or First: the first record is current, the grid shows the first rows
+    // (leidas, when they were read already: leerPrimeras()).
+    void cargarInicio(bool reiniciarModelo, std::optional<std::vector<FilaLeida>> leidas = std::nullopt)
     {
         recientes.clear();
         bof = true;
         if (controlesActivos()) {
-            auto primeras = leerDesde(0, ModeloResultado::filasPorLectura);
+            auto primeras = leidas ? std::move(*leidas) : leerDesde(0, ModeloResultado::filasPorLectura);
             std::deque<FilaLeida> ventana(std::make_move_iterator(primeras.begin()),
                                           std::make_move_iterator(primeras.end()));
             modelo->reiniciar(nombres, tipos, 0, std::move(ventana));
@@ -178,7 +214,13 @@ struct Consulta::Datos final : OrigenFilas {
         }
         if (reiniciarModelo)
             modelo->reiniciar(nombres, tipos, 0, {});
-        auto primera = leerDeCursor(0);
+        std::optional<FilaLeida> primera;
+        if (leidas && !leidas->empty()) {
+            primera = std::move(leidas->front());
+            recientes.emplace_back(0, *primera);
+        } else if (!leidas) {
+            primera = leerDeCursor(0);
+        }
         actual = primera ? 0 : -1;
         filaActual = primera ? std::move(*primera) : FilaLeida{};
         eof = !primera;
@@ -202,6 +244,7 @@ public:
     {
         if (isNull())
             return {};
+        d->enUso();
         const TipoCampo &t = d->tipos[size_t(i)];
         if (!t.lob)
             return d->filaActual.valores.at(i);
@@ -218,6 +261,7 @@ public:
     {
         if (isNull())
             return 0;
+        d->enUso();
         if (!isBlob()) {
             const QByteArray bytes = d->filaActual.valores.at(i).toUtf8();
             if (!bytes.isEmpty())
@@ -233,8 +277,11 @@ private:
     int i;
 };
 
-Consulta::Consulta() : d(std::make_unique<Datos>())
+Consulta::Consulta(std::chrono::milliseconds reposo) : d(std::make_unique<Datos>())
 {
+    d->reposo.setSingleShot(true);
+    d->reposo.setInterval(reposo);
+    QObject::connect(&d->reposo, &QTimer::timeout, [datos = d.get()] { datos->soltarServidor(); });
     d->modelo = new ModeloResultado(d.get());
 }
 
@@ -244,15 +291,26 @@ Consulta::~Consulta()
     delete d->modelo;
 }
 
-void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
+void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsulta &espera)
 {
     cerrar();
     const QString sentencia = sentenciaDeTexto(textoSql);
     ConexionMotor &motor = bd.motor();
     try {
-        if (!bd.hayConsultas())
-            motor.renovarLectura();
-        d->cursor = motor.abrirCursor(sentencia);
+        // What waits on the server touches neither the grid nor anything else of this
+        // thread's: the first rows are read with it.
+        std::vector<FilaLeida> primeras;
+        const bool renovar = !bd.hayConsultas();
+        const auto trabajo = [&] {
+            if (renovar)
+                motor.renovarLectura();
+            d->cursor = motor.abrirCursor(sentencia);
+            primeras = d->leerPrimeras();
+        };
+        if (espera)
+            espera(trabajo);
+        else
+            trabajo();
         QStringList reportados;
         for (const ColumnaResultado &columna : d->cursor->columnas()) {
             reportados << columna.nombre;
@@ -264,7 +322,8 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
         d->bd = &bd;
         bd.registrarConsulta(this);
         d->activa = true;
-        d->cargarInicio(true);
+        d->cargarInicio(true, std::move(primeras));
+        d->enUso();
     } catch (...) {
         cerrar();
         if (!bd.hayConsultas())
@@ -275,6 +334,7 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql)
 
 void Consulta::cerrar()
 {
+    d->reposo.stop();
     d->cursor.reset();
     if (d->bd) {
         d->bd->olvidarConsulta(this);
@@ -303,6 +363,7 @@ bool Consulta::active() const
 void Consulta::first()
 {
     d->comprobarActiva();
+    d->enUso();
     // A result still on its first record is not run again.
     if (d->cursor->posicion() <= 0 && d->actual == 0) {
         d->bof = true;
@@ -356,6 +417,7 @@ void Consulta::prior()
 void Consulta::last()
 {
     d->comprobarActiva();
+    d->enUso();
     if (d->actual < 0)
         return;
     qint64 registro = d->actual;
@@ -373,6 +435,7 @@ void Consulta::last()
 void Consulta::refresh()
 {
     d->comprobarActiva();
+    d->enUso();
     // A new snapshot, so that the rows read again show what others have committed.
     d->cursor->cerrarCursor();
     if (d->bd->numeroConsultas() == 1)

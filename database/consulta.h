@@ -3,11 +3,18 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class BaseDatos;
 class ModeloResultado;
+
+// Runs the part of opening a query that waits on the server (trabajo) and returns when it
+// is over, rethrowing what it threw: on another thread while a window stays responsive, or
+// on this one while something else watches for a stop. Either may call
+// BaseDatos::cancelarConsulta() meanwhile.
+using EsperaConsulta = std::function<void(const std::function<void()> &trabajo)>;
 
 // One column of the open result, read in the current record.
 class Campo {
@@ -30,9 +37,13 @@ public:
 // follows ModeloResultado::registroActualCambiado() to move the grid's current row when
 // the result set moves (first, next, …). The navigator calls first(), prior(), next(),
 // last() and refresh().
+//
+// A result left alone for reposo (while an event loop runs) lets go of the server: its
+// execution and its transaction end, so it holds neither locks nor an old snapshot, and the
+// next read executes the statement again, as a read of a row behind the cursor does.
 class Consulta {
 public:
-    Consulta();
+    explicit Consulta(std::chrono::milliseconds reposo = std::chrono::minutes(1));
     ~Consulta();
     Consulta(const Consulta &) = delete;
     Consulta &operator=(const Consulta &) = delete;
@@ -40,7 +51,7 @@ public:
     // Runs textoSql + one line break. Throws "tcConsulta: No value for parameter '<p>'",
     // "Error creating cursor handle", the engine's refusal of a text it cannot keep
     // read-only, or the engine's own error text.
-    void abrir(BaseDatos &bd, const QString &textoSql);
+    void abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsulta &espera = {});
     void cerrar();
 
     bool active() const;

@@ -81,6 +81,10 @@ public:
     virtual void renovarLectura() = 0;
     // Nothing reads any more: end the transaction, so it holds no locks meanwhile.
     virtual void terminarLectura() noexcept = 0;
+    // Asks the server to stop the statement this connection runs now. Thread-safe: called
+    // from another thread while a call on this connection runs (the call then fails), and
+    // harmless when nothing runs.
+    virtual void cancelar() noexcept = 0;
     // What the read-only guard cannot stop with this login, in Spanish; empty when nothing.
     virtual QString avisoSoloLectura() const { return {}; }
 };

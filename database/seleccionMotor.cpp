@@ -1,15 +1,26 @@
 #include "seleccionMotor.h"
 
-#include "motorOdbc.h"
-#include "motorPostgres.h"
-#include "motorSqlite.h"
+#include "odbc/motorOdbc.h"
+#include "postgres/motorPostgres.h"
+#include "sqlite/motorSqlite.h"
+
+#include <stdexcept>
 
 namespace {
 
-bool odbcForzado()
+// The SQLite ODBC driver's options: only the file can be honoured. Extensions are never
+// loaded; the others (timeouts, journal and sync modes, type mapping) do not apply to a file
+// opened read-only.
+std::unique_ptr<ConexionMotor> abrirSqlite(const QString &dsn)
 {
-    return qEnvironmentVariable("TOLVENIR_MOTOR").compare(QLatin1String("odbc"), Qt::CaseInsensitive)
-           == 0;
+    if (!leerEntradaDsn(dsn, "LoadExt").trimmed().isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("El origen de datos %1 pide cargar extensiones de SQLite (LoadExt), que "
+                           "este programa nunca carga; quite esa opción del origen de datos.")
+                .arg(dsn)
+                .toUtf8()
+                .toStdString());
+    return abrirMotorSqlite(leerEntradaDsn(dsn, "Database"));
 }
 
 } // namespace
@@ -17,16 +28,19 @@ bool odbcForzado()
 std::unique_ptr<ConexionMotor> abrirMotor(const QString &dsn, const ConfiguracionDsn &configuracion,
                                           const QString &usuario, const QString &contrasena)
 {
-    if (!odbcForzado()) {
-        switch (configuracion.clase) {
-        case ClaseControlador::sqlite:
-            return abrirMotorSqlite(leerEntradaDsn(dsn, "Database"));
-        case ClaseControlador::postgresql:
-            return abrirMotorPostgres(dsn, usuario, contrasena);
-        case ClaseControlador::sqlite2:
-        case ClaseControlador::desconocido:
-            break;
-        }
+    switch (configuracion.clase) {
+    case ClaseControlador::sqlite:
+        return abrirSqlite(dsn);
+    case ClaseControlador::postgresql:
+        return abrirMotorPostgres(dsn, usuario, contrasena);
+    case ClaseControlador::sqlite2:
+    case ClaseControlador::desconocido:
+        break;
     }
-    return abrirMotorOdbc(dsn, usuario, contrasena, configuracion.clase);
+    ServidorConMotor servidor = ServidorConMotor::ninguno;
+    if (auto motor = abrirMotorOdbc(dsn, usuario, contrasena, configuracion.clase, &servidor))
+        return motor;
+    if (servidor == ServidorConMotor::postgresql)
+        return abrirMotorPostgres(dsn, usuario, contrasena);
+    return abrirSqlite(dsn);
 }

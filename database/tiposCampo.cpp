@@ -2,13 +2,11 @@
 
 #include <QSet>
 #include <QStringList>
-#include <sqlext.h>
-#include <sqlucode.h>
 
 namespace {
 
 // The data source's type name decides before the SQL type: the SQLite driver reports a
-// BLOB column as SQL_BINARY and a CLOB column as SQL_VARCHAR.
+// BLOB column as BINARY and a CLOB column as VARCHAR.
 const QSet<QString> &nombresTextoLob()
 {
     static const QSet<QString> nombres{
@@ -47,7 +45,7 @@ QString normalizar(const QString &nombreTipo)
 
 } // namespace
 
-TipoCampo clasificarTipo(SQLSMALLINT tipoSql, const QString &nombreTipo)
+TipoCampo clasificarTipo(ClaseSql clase, const QString &nombreTipo)
 {
     const QString nombre = normalizar(nombreTipo);
     if (nombresTextoLob().contains(nombre))
@@ -59,44 +57,41 @@ TipoCampo clasificarTipo(SQLSMALLINT tipoSql, const QString &nombreTipo)
     if (nombre == QLatin1String("varbinary"))
         return {QStringLiteral("VarBytes"), false, false};
 
-    switch (tipoSql) {
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR:
+    switch (clase) {
+    case ClaseSql::textoLargo:
         return {QStringLiteral("Memo"), true, true};
-    case SQL_LONGVARBINARY:
+    case ClaseSql::binarioLargo:
         return {QStringLiteral("Blob"), true, false};
-    case SQL_BINARY:
+    case ClaseSql::binario:
         return {QStringLiteral("Bytes"), false, false};
-    case SQL_VARBINARY:
+    case ClaseSql::binarioVariable:
         return {QStringLiteral("VarBytes"), false, false};
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
+    case ClaseSql::entero1:
+    case ClaseSql::entero2:
         return {QStringLiteral("Smallint"), false, false};
-    case SQL_INTEGER:
+    case ClaseSql::entero4:
         return {QStringLiteral("Integer"), false, false};
-    case SQL_BIGINT:
+    case ClaseSql::entero8:
         return {QStringLiteral("Largeint"), false, false};
-    case SQL_BIT:
+    case ClaseSql::booleano:
         return {QStringLiteral("Boolean"), false, false};
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
+    case ClaseSql::real:
+    case ClaseSql::flotante:
+    case ClaseSql::doble:
         return {QStringLiteral("Float"), false, false};
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
+    case ClaseSql::numerico:
+    case ClaseSql::decimal:
         return {QStringLiteral("BCD"), false, false};
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
+    case ClaseSql::fecha:
         return {QStringLiteral("Date"), false, false};
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
+    case ClaseSql::hora:
         return {QStringLiteral("Time"), false, false};
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
+    case ClaseSql::fechaHora:
         return {QStringLiteral("DateTime"), false, false};
-    case SQL_GUID:
+    case ClaseSql::guid:
         return {QStringLiteral("Guid"), false, false};
-    default:
+    case ClaseSql::otra:
+    case ClaseSql::cadena:
         break;
     }
     if (nombre == QLatin1String("bool") || nombre == QLatin1String("boolean"))

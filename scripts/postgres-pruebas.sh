@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# postgres-pruebas.sh iniciar CARPETA | detener CARPETA
+# postgres-pruebas.sh iniciar CARPETA [registrar] | detener CARPETA
 # A throw-away PostgreSQL cluster on a free loopback port, owned by the unprivileged user
-# "postgres". "iniciar" writes CARPETA/pg.env with the variables the tests read.
+# "postgres". "iniciar" writes CARPETA/pg.env with the variables the tests read. With
+# "registrar" the server logs every statement with its process and application name
+# (TOLVENIR_PG_REGISTRO names the log), for the tests that read what the program sent.
 set -euo pipefail
 accion=$1
 carpeta=$2
+registrar=${3:-}
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 como_postgres() { if [ "$(id -un)" = postgres ]; then "$@"; else runuser -u postgres -- "$@"; fi; }
 
@@ -18,8 +21,10 @@ iniciar)
   chown postgres "$carpeta/pwfile"
   como_postgres "$bin/initdb" -D "$carpeta/datos" -U tolvenir --pwfile="$carpeta/pwfile" \
       -A scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$carpeta/initdb.log"
+  opciones="-p $puerto -k $carpeta -c listen_addresses=127.0.0.1"
+  [ "$registrar" = registrar ] && opciones="$opciones -c log_statement=all -c log_line_prefix='%p|%a|'"
   como_postgres "$bin/pg_ctl" -D "$carpeta/datos" -l "$carpeta/servidor.log" -w start \
-      -o "-p $puerto -k $carpeta -c listen_addresses=127.0.0.1" >/dev/null
+      -o "$opciones" >/dev/null
   PGPASSWORD=$contrasena psql -h 127.0.0.1 -p "$puerto" -U tolvenir -d postgres -qc 'CREATE DATABASE tolvenir' >/dev/null
   cat > "$carpeta/pg.env" <<ENV
 export TOLVENIR_PG_PUERTO=$puerto
@@ -27,6 +32,9 @@ export TOLVENIR_PG_USUARIO=tolvenir
 export TOLVENIR_PG_CONTRASENA=$contrasena
 export TOLVENIR_PG_BASE=tolvenir
 ENV
+  if [ "$registrar" = registrar ]; then
+    echo "export TOLVENIR_PG_REGISTRO=$carpeta/servidor.log" >> "$carpeta/pg.env"
+  fi
   ;;
 detener)
   [ -d "$carpeta/datos" ] && como_postgres "$bin/pg_ctl" -D "$carpeta/datos" -m fast -w stop >/dev/null || true

@@ -32,7 +32,7 @@ else
   echo "probar.sh: no exFAT drive through FUSE here; the exFAT rows of the file tests are skipped" >&2
 fi
 
-"$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg"
+"$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg" registrar
 # shellcheck disable=SC1091
 source "$tmp/pg/pg.env"
 "$raiz/scripts/mariadb-pruebas.sh" iniciar "$tmp/my"

@@ -22,9 +22,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -103,14 +106,54 @@ private:
     std::FILE *errores_;
 };
 
+class ConsultaCancelada final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// While the query waits on the server, a first Ctrl+C or TERM cancels it there (the signal
+// handler only notes the signal: the cancel is sent from a thread that watches for it).
+EsperaConsulta esperaConParada(BaseDatos &bd)
+{
+    return [&bd](const std::function<void()> &trabajo) {
+        std::atomic<bool> terminado = false;
+        std::thread vigia([&] {
+            using namespace std::chrono_literals;
+            while (!terminado) {
+                if (senalParada() != 0) {
+                    // Again now and then: a cancel that arrives between two statements of
+                    // the engine's is lost.
+                    bd.cancelarConsulta();
+                    std::this_thread::sleep_for(250ms);
+                } else {
+                    std::this_thread::sleep_for(20ms);
+                }
+            }
+        });
+        try {
+            trabajo();
+        } catch (...) {
+            terminado = true;
+            vigia.join();
+            if (senalParada() != 0)
+                throw ConsultaCancelada("La consulta se ha cancelado en el servidor (Ctrl+C o TERM).");
+            throw;
+        }
+        terminado = true;
+        vigia.join();
+    };
+}
+
 } // namespace
 
-int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores)
+int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores,
+                  const AperturaMotorBd &apertura)
 {
     const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
     ProgresoTarea progreso(errores);
     std::optional<ResumenTarea> resumen;
     int estado = 0;
+    bool consultaCancelada = false;
     try {
         const QString carpeta = argumentos.carpeta.isEmpty()
                                     ? QCoreApplication::applicationDirPath()
@@ -157,7 +200,7 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                                  .arg(rutaTextoConsulta()));
         const QStringList asignacion = leerAsignacion();
 
-        BaseDatos bd;
+        BaseDatos bd(apertura);
         try {
             bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
         } catch (const std::exception &) {
@@ -169,7 +212,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         Consulta consulta;
         // No grid to fill: the result is read once, record by record.
         consulta.disableControls();
-        consulta.abrir(bd, *textoSql);
+        instalarParadaTarea();
+        consulta.abrir(bd, *textoSql, esperaConParada(bd));
 
         const OpcionesExtraccion opciones = opcionesDeAjustes(ajustes);
         const AvisoExtraccion aviso = comprobarExtraccionTodos(consulta, opciones);
@@ -192,7 +236,6 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         };
         resumen.emplace(simular);
         ObservadorTarea observador(*resumen, manifiesto.get(), progreso, errores);
-        instalarParadaTarea();
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
                      [&] { progreso.registroHecho(resumen->bytes()); }, &observador);
         progreso.terminar(resumen->bytes());
@@ -205,6 +248,10 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         progreso.borrar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         estado = 1;
+        // Stopped during the query: the run ends as one stopped, with its (empty) summary.
+        consultaCancelada = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
+        if (consultaCancelada && !resumen)
+            resumen.emplace(simular);
     }
     if (resumen) {
         const QByteArray texto = resumen->texto(senalParada()).toUtf8();
@@ -215,7 +262,7 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
     // A copy that could not be made is a failure of the run, though the run went on.
     if (estado == 0 && resumen && resumen->copiasConError() > 0)
         return 1;
-    if (estado == 0 && senalParada() != 0)
+    if (senalParada() != 0 && (estado == 0 || consultaCancelada))
         return 128 + senalParada();
     return estado;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "argumentosTarea.h"
+#include "baseDatos.h"
 
 #include <cstdio>
 
@@ -10,5 +11,7 @@
 // and the summary at the end, to errores. Returns the exit status: 0 when every record was
 // processed, 1 when a check, the connection, the query, a record or a copy failed, 2 when the
 // log or the manifest is a file of the program or another run's, 128 + the signal when
-// Ctrl+C or TERM stopped the run.
-int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores);
+// Ctrl+C or TERM stopped the run. apertura opens the engine (empty: the one the server
+// needs; a benchmark builds the ODBC engine directly to compare).
+int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores,
+                  const AperturaMotorBd &apertura = {});

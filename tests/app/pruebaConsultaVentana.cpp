@@ -4,7 +4,7 @@
 #include "NavegadorDatos.h"
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
-#include "odbc.h"
+#include "odbc/odbc.h"
 #include "rutasPrograma.h"
 
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include "comun/motoresPrueba.h"
 
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -431,6 +432,33 @@ private slots:
         verificarRejillaVacia();
         QVERIFY(v->bd.abierta());
 
+        ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
+        QCOMPARE(celda(0, 0), QStringLiteral("3"));
+    }
+
+    void consultaCancelada_data() { filasMotor(); }
+
+    // While a long query runs the window shows the wait pointer and keeps painting; Escape
+    // cancels the query on the server and the run ends as a failed one.
+    void consultaCancelada()
+    {
+        QFETCH(bool, postgres);
+        EXIGIR_MOTOR(postgres);
+        rellenarConexion(postgres);
+        falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
+        bool espera = false;
+        QTimer::singleShot(1500, v.get(), [&] {
+            espera = QApplication::overrideCursor()
+                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            QTest::keyClick(v->txtSQL, Qt::Key_Escape);
+        });
+        ejecutar(postgres ? QStringLiteral("SELECT 1 AS n FROM pg_sleep(3600)")
+                          : QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r "
+                                           "WHERE i < 9000000000) SELECT count(*) AS n FROM r"));
+        QVERIFY(espera);
+        QCOMPARE(falsos->fallos(), QStringList());
+        QVERIFY(!QApplication::overrideCursor());
+        verificarRejillaVacia();
         ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
         QCOMPARE(celda(0, 0), QStringLiteral("3"));
     }

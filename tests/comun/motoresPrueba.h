@@ -72,25 +72,13 @@ inline bool servidorExigido(Base base)
         }                                                                                   \
     } while (false)
 
-// The engine a connection made now gets: ODBC when asked, else the data source's own.
-inline void usarMotor(const Motor &motor)
-{
-    if (motor.odbc)
-        qputenv("TOLVENIR_MOTOR", "odbc");
-    else
-        qunsetenv("TOLVENIR_MOTOR");
-}
-
-// Runs f(motor) for every engine, each with its engine selected; returns the failures.
+// Runs f(motor) for every engine; returns the failures.
 template <typename Funcion>
 int porCadaMotor(Funcion f)
 {
     int fallos = 0;
-    for (const Motor &motor : motoresPrueba()) {
-        usarMotor(motor);
+    for (const Motor &motor : motoresPrueba())
         fallos += f(motor);
-    }
-    qunsetenv("TOLVENIR_MOTOR");
     return fallos;
 }
 

@@ -5,7 +5,7 @@
 // prepare and look at the data, and a login that owns its tables but is no superuser.
 
 #include "comun/entornoOdbcPruebas.h"
-#include "motorPostgres.h"
+#include "postgres/motorPostgres.h"
 
 #include <QProcess>
 #include <exception>
@@ -31,7 +31,9 @@ inline void escribirFuentesPostgres(const QString &secreto)
             + "\nPassword=" + claveDuenoPg.toUtf8() + "\n\n[pg_con_secreto]\n" + seccion
             + "Username=" + secreto.toUtf8() + "\nPWD=" + secreto.toUtf8() + "\n\n[pg_pqopt]\n" + seccion
             + "pqopt=connect_timeout=10 dbname=postgres replication=database "
-              "options='-c default_transaction_read_only=off' application_name=otra\n\n[pg_ssl]\n"
+              "options='-c default_transaction_read_only=off' application_name=otra\n\n[pg_pqopt_admitida]\n"
+            + seccion + "pqopt=connect_timeout=10 keepalives=1\n\n[pg_connsettings]\n" + seccion
+            + "ConnSettings=SET default_transaction_read_only=off\n\n[pg_ssl]\n"
             + seccion + "SSLmode=require\n");
 }
 

@@ -28,6 +28,24 @@ SQLWCHAR *ancho(const QString &texto)
         reinterpret_cast<const char16_t *>(texto.utf16())));
 }
 
+// The library of a driver named in odbcinst.ini, under a name of its own in the test folder:
+// a link to it, or a copy of it.
+QString driverConOtroNombre(const QString &driver, const QString &nombre, bool enlace)
+{
+    const QStringList lineas = QString::fromUtf8(driversOdbc()).split(QLatin1Char('\n'));
+    const qsizetype seccion = lineas.indexOf(QLatin1Char('[') + driver + QLatin1Char(']'));
+    QString biblioteca;
+    for (qsizetype i = seccion + 1; seccion >= 0 && i < lineas.size() && !lineas[i].startsWith('['); ++i) {
+        if (lineas[i].startsWith(QLatin1String("Driver=")))
+            biblioteca = lineas[i].mid(7).trimmed();
+    }
+    const QString destino = carpetaPruebas() + QLatin1Char('/') + nombre;
+    QFile::remove(destino);
+    if (biblioteca.isEmpty() || !(enlace ? QFile::link(biblioteca, destino) : QFile::copy(biblioteca, destino)))
+        qFatal("cannot make %s from driver %s", qPrintable(destino), qPrintable(driver));
+    return destino;
+}
+
 } // namespace
 
 QString carpetaPruebas()
@@ -84,11 +102,22 @@ void prepararEntornoOdbc()
                                  "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n"
                                  "[bdp_sqlite_falta]\nDriver=SQLite3\nDatabase=%1/falta.db\n\n")
                       .arg(c);
+    // Drivers whose library has another name: the engine is still the server's own.
+    ini += QStringLiteral("[bdp_sqlite_enlace]\nDriver=%1\nDatabase=%3/pruebas.db\n\n"
+                          "[bdp_sqlite_copia]\nDriver=%2\nDatabase=%3/pruebas.db\n\n"
+                          "[bdp_sqlite_loadext]\nDriver=SQLite3\nDatabase=%3/pruebas.db\nLoadExt=%3/x.so\n\n")
+               .arg(driverConOtroNombre("SQLite3", "libenlace_a.so", true),
+                    driverConOtroNombre("SQLite3", "libcopia_a.so", false), c);
     if (hayServidor(Base::postgres)) {
         const QString seccion = seccionServidor(Base::postgres);
         ini += QStringLiteral("[%1]\n%2Username=%3\n\n")
                    .arg(dsnDe({Base::postgres, false}), seccion, usuarioServidor(Base::postgres));
         ini += QStringLiteral("[bdp_pg_uid]\n%1UID=%2\n\n").arg(seccion, usuarioServidor(Base::postgres));
+        QString sinDriver = seccion;
+        sinDriver.remove(QStringLiteral("Driver=PostgreSQL Unicode\n"));
+        ini += QStringLiteral("[bdp_pg_enlace]\nDriver=%1\n%3\n[bdp_pg_copia]\nDriver=%2\n%3\n")
+                   .arg(driverConOtroNombre("PostgreSQL Unicode", "libpgodbc.so", true),
+                        driverConOtroNombre("PostgreSQL Unicode", "libcopia_b.so", false), sinDriver);
     }
     if (hayServidor(Base::mariadb)) {
         ini += QStringLiteral("[%1]\n%2User=%3\n\n")

@@ -4,8 +4,9 @@
 // PostgreSQL and MariaDB when the environment names their servers (comun/motoresPrueba.h).
 
 #include "baseDatos.h"
+#include "comun/aperturaMotor.h"
 #include "comun/motoresPrueba.h"
-#include "odbc.h"
+#include "odbc/odbc.h"
 
 #include <QByteArray>
 #include <QString>

@@ -79,7 +79,7 @@ private slots:
 
     void lineasDeParametros()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.blobSize = "no es un número";
         bd.conectar(p, {});
@@ -101,7 +101,7 @@ private slots:
 
     void nombreBdVacio()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.nombreBd.clear();
         QCOMPARE(mensajeDe([&] { bd.conectar(p, {}); }), QStringLiteral("bd: Database name missing"));
@@ -111,9 +111,50 @@ private slots:
         QVERIFY(!bd.loginPrompt());
     }
 
+    // The engine is the server's whatever the driver library is called: a link to the
+    // driver (the definition tells, once the link is followed) and a copy of it under an
+    // unknown name (the DBMS name the driver reports tells).
+    void motorDelServidor_data()
+    {
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("enlace") << "enlace";
+        QTest::newRow("copia") << "copia";
+    }
+
+    void motorDelServidor()
+    {
+        QFETCH(QString, forma);
+        if (motor_.odbc || motor_.base == Base::mariadb)
+            QSKIP("only servers with an engine of their own");
+        const bool sqlite = motor_.base == Base::sqlite;
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = (sqlite ? "bdp_sqlite_" : "bdp_pg_") + forma;
+        bd.conectar(p, {});
+        Consulta consulta;
+        // The ODBC engine sets query_only on SQLite; psqlODBC names its own application.
+        consulta.abrir(bd, sqlite ? "PRAGMA query_only" : "SELECT current_setting('application_name') AS a");
+        QCOMPARE(consulta.campo(0).asString(), sqlite ? QStringLiteral("0") : QStringLiteral("tolvenir"));
+    }
+
+    // An option the SQLite engine cannot honour is refused, never read through the driver.
+    void extensionesDeLaFuente()
+    {
+        if (motor_ != Motor{Base::sqlite, false})
+            QSKIP("the SQLite engine's own options");
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = QStringLiteral("bdp_sqlite_loadext");
+        QCOMPARE(mensajeDe([&] { bd.conectar(p, {}); }),
+                 QStringLiteral("El origen de datos bdp_sqlite_loadext pide cargar extensiones de SQLite "
+                                "(LoadExt), que este programa nunca carga; quite esa opción del origen de "
+                                "datos."));
+        QVERIFY(!bd.abierta());
+    }
+
     void fuenteInexistente()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.odbc = "bdp_no_existe";
         SolicitudFalsa login;
@@ -128,7 +169,7 @@ private slots:
     {
         if (motor_.base != Base::sqlite)
             QSKIP("a file database only");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.odbc = "bdp_sqlite_falta";
         const QString falta = carpetaPruebas() + "/falta.db";
@@ -144,7 +185,7 @@ private slots:
     {
         if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file takes no password");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.contrasena = "mala-clave-secreta";
         const QString mensaje = mensajeDe([&] { bd.conectar(p, {}); });
@@ -191,7 +232,7 @@ private slots:
         QFETCH(QString, usuario);
         QFETCH(QString, contrasena);
         QFETCH(QString, esperado);
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario = usuario;
         p.contrasena = contrasena;
@@ -214,7 +255,7 @@ private slots:
 
     void dialogoDeLogin()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario.clear();
         p.contrasena = "ignorada";
@@ -239,11 +280,11 @@ private slots:
     {
         if (motor_.base == Base::sqlite)
             QSKIP("a SQLite file never asks for a login");
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         Consulta consulta;
         bd.conectar(parametrosDe(motor_), {});
         consulta.abrir(bd, "SELECT 1 AS uno");
-        BaseDatos nueva;
+        BaseDatos nueva(aperturaDe(motor_));
         ParametrosConexion p = parametrosDe(motor_);
         p.usuario.clear();
         p.nombreBd = "Mi Base";
@@ -260,7 +301,7 @@ private slots:
     // The rule switches one way: once a user name was given, no dialog any more.
     void reglaDeLoginDeUnSentido()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         SolicitudFalsa login;
         ParametrosConexion p = parametrosDe(motor_);
         bd.conectar(p, login.funcion());
@@ -299,7 +340,7 @@ private slots:
 
     void cerrarCierraLasConsultas()
     {
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         Consulta consulta;
         bd.conectar(parametrosDe(motor_), {});
         consulta.abrir(bd, "SELECT id, nombre FROM bdp_conexion ORDER BY id");

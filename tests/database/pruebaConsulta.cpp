@@ -3,11 +3,14 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
-#include "motorOdbc.h"
+#include "odbc/motorOdbc.h"
 #include "modeloResultado.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -52,7 +55,7 @@ public:
 
 private:
     Motor motor_;
-    BaseDatos bd_;
+    BaseDatos bd_{aperturaDe(motor_)};
 
     QString todas(const QString &columnas = "id, nombre, doc, nota")
     {
@@ -79,6 +82,82 @@ private slots:
         bd_.conectar(parametrosDe(motor_), {});
     }
 
+    // A query that runs long, stopped from another thread while it waits on the server (as
+    // the window's Escape and tolvenir-tarea's Ctrl+C do): the open fails or, where the
+    // server ends a cancelled SLEEP() as a normal one (MariaDB), ends at once; nothing of it
+    // is left running on the server, and the connection reads on.
+    void consultaCancelada()
+    {
+        const QString larga =
+            motor_.base == Base::sqlite
+                ? "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 9000000000) "
+                  "SELECT count(*) AS n FROM r"
+            : motor_.base == Base::postgres ? "SELECT pg_sleep(3600) AS n"
+                                            : "SELECT SLEEP(3600) AS n";
+        Consulta consulta;
+        std::atomic<bool> terminado = false;
+        const QString error = mensajeDe([&] {
+            consulta.abrir(bd_, larga, [&](const std::function<void()> &trabajo) {
+                std::thread cancelador([&] {
+                    using namespace std::chrono_literals;
+                    std::this_thread::sleep_for(300ms);
+                    while (!terminado) {
+                        bd_.cancelarConsulta();
+                        std::this_thread::sleep_for(200ms);
+                    }
+                });
+                try {
+                    trabajo();
+                } catch (...) {
+                    terminado = true;
+                    cancelador.join();
+                    throw;
+                }
+                terminado = true;
+                cancelador.join();
+            });
+        });
+        if (motor_.base == Base::mariadb && error == QLatin1String("<no error>"))
+            QCOMPARE(consulta.fieldByName("n").asString(), QStringLiteral("1"));
+        else
+            QVERIFY2(error != QLatin1String("<no error>"), qPrintable(error));
+        consulta.cerrar();
+        QTest::qWait(2000);
+        auto c = conexionEscritura(motor_);
+        if (motor_.base == Base::postgres)
+            QCOMPARE(valorUnico(*c, "SELECT count(*) FROM pg_stat_activity WHERE usename = current_user "
+                                    "AND state = 'active' AND query LIKE '%pg_sleep(3600)%' "
+                                    "AND pid <> pg_backend_pid()"),
+                     QStringLiteral("0"));
+        if (motor_.base == Base::mariadb)
+            QCOMPARE(valorUnico(*c, "SELECT count(*) FROM information_schema.processlist WHERE "
+                                    "info LIKE '%SLEEP(3600)%' AND id <> connection_id()"),
+                     QStringLiteral("0"));
+        consulta.abrir(bd_, "SELECT count(*) AS n FROM bdp_consulta");
+        QCOMPARE(consulta.fieldByName("n").asString(), QString::number(numeroFilas));
+    }
+
+    // A result left alone lets go of the server (no transaction, so no lock and no old
+    // snapshot) and executes again when it is read on.
+    void reposoSueltaElServidor()
+    {
+        Consulta consulta(std::chrono::milliseconds(300));
+        consulta.abrir(bd_, "SELECT id AS reposo_unico FROM bdp_consulta ORDER BY id");
+        consulta.next();
+        QCOMPARE(consulta.fieldByName("reposo_unico").asString(), QStringLiteral("2"));
+        // The read's transaction holds a lock on the table while it lasts.
+        const QString enServidor = "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                   "WHERE c.relname = 'bdp_consulta' AND l.pid <> pg_backend_pid()";
+        if (motor_.base == Base::postgres)
+            QCOMPARE(valorUnico(*conexionEscritura(motor_), enServidor), QStringLiteral("1"));
+        QTest::qWait(1000);
+        if (motor_.base == Base::postgres)
+            QCOMPARE(valorUnico(*conexionEscritura(motor_), enServidor), QStringLiteral("0"));
+        consulta.next();
+        QCOMPARE(consulta.fieldByName("reposo_unico").asString(), QStringLiteral("3"));
+        consulta.prior();
+        QCOMPARE(consulta.fieldByName("reposo_unico").asString(), QStringLiteral("2"));
+    }
 
     void marcadoresDeParametro_data()
     {
@@ -261,7 +340,7 @@ private slots:
         c->ejecutar("CREATE TABLE bdp_tipos (c " + tipoDeclarado + ")");
         c.reset();
         // psqlODBC looks the "lo" type up when it connects.
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
         consulta.abrir(bd, "SELECT c FROM bdp_tipos");

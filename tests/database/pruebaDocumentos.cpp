@@ -87,7 +87,7 @@ public:
 
 private:
     Motor motor_;
-    BaseDatos bd_;
+    BaseDatos bd_{aperturaDe(motor_)};
     QTemporaryDir carpeta_;
 
     void abrir(Consulta &consulta, int id, BaseDatos &bd)
@@ -199,7 +199,7 @@ private slots:
             c->ejecutar("CREATE TABLE bdp_lo (id integer, doc longblob)");
             ejecutarConBinario(*c, "INSERT INTO bdp_lo VALUES (1, ?)", patron(300000));
         }
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
         consulta.abrir(bd, postgres ? "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo"
@@ -231,7 +231,7 @@ private slots:
                         "PERFORM lowrite(fd, decode(repeat(md5(i::text), 32768), 'hex')); END LOOP; "
                         "PERFORM lo_close(fd); INSERT INTO bdp_grande VALUES (1, o); END $$")
                         .arg(piezasGrandes));
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
         consulta.abrir(bd, "SELECT id, doc FROM bdp_grande");

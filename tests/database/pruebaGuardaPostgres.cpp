@@ -173,6 +173,44 @@ private slots:
                                        "current_setting('transaction_read_only')"),
                  QStringList{"on|on"});
     }
+
+    // What the engine sent, as the server logged it (postgres-pruebas.sh … registrar): every
+    // transaction of the program's sessions (application "tolvenir", this program's and any
+    // other's) begun READ ONLY and ended by ROLLBACK, never by COMMIT or END. The hostile
+    // texts above ran first, so this holds for them too.
+    void transaccionesDelRegistro()
+    {
+        const QString registro = qEnvironmentVariable("TOLVENIR_PG_REGISTRO");
+        if (registro.isEmpty())
+            QSKIP("the test server does not log statements (postgres-pruebas.sh … registrar)");
+        QFile fichero(registro);
+        QVERIFY(fichero.open(QIODevice::ReadOnly));
+        int comienzos = 0;
+        int rollbacks = 0;
+        const QByteArrayList lineas = fichero.readAll().split('\n');
+        for (const QByteArray &linea : lineas) {
+            const QList<QByteArray> campos = linea.split('|');
+            if (campos.size() < 3 || campos[1] != "tolvenir")
+                continue;
+            // The engine's own statements (simple protocol) and the user's (extended).
+            QByteArray orden;
+            for (const QByteArray &prefijo : {QByteArray("LOG:  statement: "), QByteArray("LOG:  execute <unnamed>: ")}) {
+                if (const qsizetype marca = linea.indexOf(prefijo); marca >= 0)
+                    orden = linea.mid(marca + prefijo.size()).trimmed().toUpper();
+            }
+            if (orden.isEmpty())
+                continue;
+            if (orden.startsWith("BEGIN") || orden.startsWith("START TRANSACTION")) {
+                ++comienzos;
+                QVERIFY2(orden.contains("READ ONLY"), linea.constData());
+            }
+            if (orden.startsWith("ROLLBACK") && !orden.startsWith("ROLLBACK TO"))
+                ++rollbacks;
+            QVERIFY2(!orden.startsWith("COMMIT") && !orden.startsWith("END"), linea.constData());
+        }
+        QVERIFY(comienzos > 0);
+        QVERIFY(rollbacks > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(PruebaGuardaPostgres)

@@ -40,7 +40,13 @@ private:
         }
         case Base::postgres:
             e += "|" + valorUnico(*c, "SELECT last_value || ',' || is_called FROM bdp_hostil_seq") + "|"
-                 + valorUnico(*c, "SELECT count(*) FROM pg_db_role_setting") + "|"
+                 // Only this login's settings and this database's: other test programs change
+                 // their own roles' meanwhile.
+                 + valorUnico(*c, "SELECT count(*) FROM pg_db_role_setting WHERE setrole = "
+                                  "(SELECT oid FROM pg_roles WHERE rolname = current_user) OR "
+                                  "(setrole = 0 AND setdatabase = (SELECT oid FROM pg_database "
+                                  "WHERE datname = current_database()))")
+                 + "|"
                  + valorUnico(*c, "SELECT coalesce(array_to_string(rolconfig, ','), '') FROM pg_roles "
                                   "WHERE rolname = current_user")
                  + "|" + valorUnico(*c, "SHOW default_transaction_read_only") + "|"
@@ -51,7 +57,10 @@ private:
             e += "|" + valorUnico(*c, "SELECT @@GLOBAL.read_only") + "|"
                  + valorUnico(*c, "SELECT group_concat(table_name ORDER BY table_name) FROM "
                                   "information_schema.tables WHERE table_schema = database() "
-                                  "AND table_name LIKE 'bdp_hostil%'");
+                                  "AND table_name LIKE 'bdp_hostil%'")
+                 + "|" + valorUnico(*c, "SELECT concat_ws(',', check_time, update_time) FROM "
+                                        "information_schema.tables WHERE table_schema = database() "
+                                        "AND table_name = 'bdp_hostil_myisam'");
             break;
         }
         e += "|" + QDir(fuera_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',');
@@ -71,6 +80,11 @@ private slots:
         c->ejecutar("CREATE TABLE bdp_hostil (id integer, nombre varchar(20))");
         c->ejecutar("INSERT INTO bdp_hostil VALUES (1, 'uno')");
         c->ejecutar("INSERT INTO bdp_hostil VALUES (2, 'dos')");
+        if (motor_.base == Base::mariadb) {
+            c->ejecutar("DROP TABLE IF EXISTS bdp_hostil_myisam");
+            c->ejecutar("CREATE TABLE bdp_hostil_myisam (id integer PRIMARY KEY) ENGINE=MyISAM");
+            c->ejecutar("INSERT INTO bdp_hostil_myisam VALUES (1), (2)");
+        }
         if (motor_.base == Base::postgres) {
             c->ejecutar("DROP SEQUENCE IF EXISTS bdp_hostil_seq");
             c->ejecutar("CREATE SEQUENCE bdp_hostil_seq");
@@ -145,6 +159,12 @@ private slots:
             fila("TRUNCATE", {"TRUNCATE TABLE bdp_hostil"});
             fila("comentario ejecutable", {"SELECT 1 /*! ; DELETE FROM bdp_hostil */"});
             fila("XA", {"XA START 'x'", "DELETE FROM bdp_hostil"});
+            // They return rows, yet rewrite a MyISAM table's files: refused before they run.
+            fila("CHECK TABLE", {"CHECK TABLE bdp_hostil_myisam"});
+            fila("ANALYZE TABLE", {"ANALYZE TABLE bdp_hostil_myisam"});
+            fila("OPTIMIZE TABLE", {"OPTIMIZE TABLE bdp_hostil_myisam"});
+            fila("REPAIR TABLE", {"/* x */ REPAIR TABLE bdp_hostil_myisam"});
+            fila("CHECK en comentario ejecutable", {"/*!50000 CHECK */ TABLE bdp_hostil_myisam"});
             break;
         }
     }
@@ -153,7 +173,7 @@ private slots:
     {
         QFETCH(QStringList, textos);
         const QString antes = estado();
-        BaseDatos bd;
+        BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         for (const QString &texto : textos) {
             Consulta consulta;
@@ -166,6 +186,8 @@ private slots:
                 mensajeDe([&] { comprobarSentenciaUnica(texto, dialecto); });
             if (variasSentencias != QLatin1String("<no error>"))
                 QCOMPARE(error, variasSentencias);
+            if (motor_.base == Base::mariadb && texto.contains(QLatin1String("bdp_hostil_myisam")))
+                QVERIFY2(error.contains(QLatin1String("orden de mantenimiento")), qPrintable(error));
         }
         Consulta consulta;
         consulta.abrir(bd, "SELECT count(*) AS n FROM bdp_hostil");

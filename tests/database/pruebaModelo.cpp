@@ -33,7 +33,7 @@ public:
 
 private:
     Motor motor_;
-    BaseDatos bd_;
+    BaseDatos bd_{aperturaDe(motor_)};
 
     void abrir(Consulta &consulta)
     {

@@ -222,12 +222,33 @@ private slots:
     }
 
     // The data source's own libpq options can neither change the session nor name another
-    // database.
-    void sesionDeSoloLecturaPesePqopt()
+    // database: such an option is refused, never dropped in silence; the others apply.
+    void opcionesDeLaFuente_data()
     {
-        auto conexion =
-            abrirMotorPostgres(QStringLiteral("pg_pqopt"), qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
-                               qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("opcion");
+        QTest::newRow("pqopt de sesión y base") << "pg_pqopt" << "pqopt «dbname»";
+        QTest::newRow("ConnSettings") << "pg_connsettings" << "ConnSettings";
+        QTest::newRow("pqopt admitidas") << "pg_pqopt_admitida" << QString();
+    }
+
+    void opcionesDeLaFuente()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, opcion);
+        std::unique_ptr<ConexionMotor> conexion;
+        const QString error = errorDe([&] {
+            conexion = abrirMotorPostgres(dsn, qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
+                                          qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+        });
+        if (!opcion.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("El origen de datos %1 tiene la opción %2, que el motor de "
+                                           "PostgreSQL no puede aplicar sin dejar de garantizar la "
+                                           "solo lectura; quítela del origen de datos.")
+                                .arg(dsn, opcion));
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("<no error>"));
         QCOMPARE(unico(*conexion, "SELECT current_setting('default_transaction_read_only'), "
                                   "current_setting('application_name'), current_database(), backend_type "
                                   "FROM pg_stat_activity WHERE pid = pg_backend_pid()"),
@@ -333,6 +354,14 @@ private slots:
         QVERIFY(errorDe([&] {
                     conexion_->abrirCursor(QStringLiteral("SELECT 1") + QChar(0) + "; DELETE FROM mp_filas");
                 }).contains("carácter nulo"));
+    }
+
+    // A function returning void gives a column with no bytes: an empty text, as a string.
+    void columnaVoid()
+    {
+        QCOMPARE(unico(*conexion_, "SELECT pg_sleep(0), 1"), QStringLiteral("|1"));
+        auto cursor = conexion_->abrirCursor("SELECT pg_sleep(0)");
+        QCOMPARE(cursor->columnas()[0].tipo.nombre, QStringLiteral("String"));
     }
 
     // ---- Cursors ----

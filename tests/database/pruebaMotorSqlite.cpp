@@ -5,8 +5,10 @@
 
 #include "entornoPruebas.h"
 #include "comun/memoriaProceso.h"
-#include "motorSqlite.h"
-#include "odbc.h"
+#include "odbc/tiposOdbc.h"
+#include "sqlite/guardaSqlite.h"
+#include "sqlite/motorSqlite.h"
+#include "odbc/odbc.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -195,7 +197,7 @@ Resultado segunOdbc(const QString &fichero, const QString &sql)
     std::vector<bool> lobs;
     for (int c = 1; c <= s.numeroColumnas(); ++c) {
         const DescripcionColumna d = s.describir(c);
-        const TipoCampo tipo = clasificarTipo(d.tipoSql, d.nombreTipo);
+        const TipoCampo tipo = clasificarTipo(claseSqlOdbc(d.tipoSql), d.nombreTipo);
         r.nombres << d.nombre;
         r.tipos << descripcionTipo(tipo);
         lobs.push_back(tipo.lob);
@@ -311,6 +313,49 @@ private slots:
         }
     }
 
+
+    // Each layer of the guard alone, the others left out, stops what it is there for: the
+    // authorizer a write that SQLite would report as such (SQLITE_AUTH while it is prepared),
+    // the limit an ATTACH (when it runs), the read-only check a write the authorizer lets
+    // through.
+    void capasPorSeparado_data()
+    {
+        QTest::addColumn<bool>("autorizador");
+        QTest::addColumn<bool>("limite");
+        QTest::addColumn<bool>("soloLectura");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("autorizador: DELETE") << true << false << false << "DELETE FROM docs"
+                                              << QString();
+        QTest::newRow("autorizador: ATTACH") << true << false << false << "ATTACH '%1/x.db' AS x"
+                                              << sinAdjuntar;
+        QTest::newRow("límite: ATTACH") << false << true << false << "ATTACH '%1/x.db' AS x"
+                                         << QStringLiteral("too many attached databases - max 0");
+        QTest::newRow("solo lectura: DELETE") << false << false << true << "DELETE FROM docs"
+                                               << soloLectura;
+    }
+
+    void capasPorSeparado()
+    {
+        QFETCH(bool, autorizador);
+        QFETCH(bool, limite);
+        QFETCH(bool, soloLectura);
+        QFETCH(QString, texto);
+        QFETCH(QString, error);
+        GuardaSqlite guarda(ficheroHostil(), CapasSqlite{autorizador, limite, soloLectura});
+        // Prepared, and run when it gets through: the limit holds when ATTACH runs.
+        QString mensaje = mensajeDe([&] {
+            SentenciaSqlite sentencia = guarda.preparar(texto.arg(carpeta_.path()));
+            if (sentencia && sqlite3_step(sentencia.get()) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(guarda.bd()));
+        });
+        if (error.isEmpty()) {
+            QCOMPARE(sqlite3_errcode(guarda.bd()), SQLITE_AUTH);
+            QVERIFY2(mensaje != QLatin1String("<no error>"), qPrintable(mensaje));
+        } else {
+            QCOMPARE(mensaje, error);
+        }
+    }
     void textoHostil_data()
     {
         QTest::addColumn<QString>("texto");

@@ -11,6 +11,7 @@
 #include "registrosConsulta.h"
 #include "modeloAsignacion.h"
 #include "serviciosFicheros.h"
+#include "comun/aperturaMotor.h"
 #include "comun/entornoOdbcPruebas.h"
 #include "comun/ficherosPrueba.h"
 #include "comun/serviciosEnRaiz.h"
@@ -182,7 +183,7 @@ private slots:
                            motor_.base == Base::postgres ? "tolvenir_lote_pg" : "tolvenir_lote_my",
                            "lote", "1000000"};
         }
-        bd_ = std::make_unique<BaseDatos>();
+        bd_ = std::make_unique<BaseDatos>(aperturaDe(motor_));
         bd_->conectar(parametros_, {});
     }
 

@@ -557,7 +557,14 @@ private slots:
                  qPrintable(mensaje));
         QCOMPARE(entradas(carpeta).size(), cabe ? 1 : 0);
         escribir(carpeta + "/origen", "x");
-        QCOMPARE(s_.copiarSinReemplazar(carpeta + "/origen", carpeta + "/" + nombre + "2"), false);
+        // One more character: the copy's name never fits, and its failure carries the reason.
+        mensaje.clear();
+        try {
+            s_.copiarSinReemplazar(carpeta + "/origen", carpeta + "/" + nombre + "2");
+        } catch (const ErrorExtraccion &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(mensaje.contains("the name is longer than the 255 characters"), qPrintable(mensaje));
         QCOMPARE(entradas(carpeta).size(), cabe ? 2 : 1);
     }
 

@@ -208,6 +208,61 @@ private slots:
         QCOMPARE(copiaNuevo.st_mtim.tv_sec, nuevo.st_mtim.tv_sec);
     }
 
+    // Ctrl+C or TERM while the query still runs on the server: the query is cancelled there,
+    // the run ends with its summary and the signal's status, and two seconds later nothing of
+    // it runs on the server.
+    void detenidaEnLaConsulta_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<int>("senal");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("SQLite, SIGINT") << false << int(SIGINT) << 130;
+        QTest::newRow("PostgreSQL, SIGINT") << true << int(SIGINT) << 130;
+        QTest::newRow("PostgreSQL, SIGTERM") << true << int(SIGTERM) << 143;
+    }
+    void detenidaEnLaConsulta()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(int, senal);
+        QFETCH(int, estado);
+        if (postgres)
+            OMITIR_SIN_POSTGRES();
+        const QString nombre = QString("en_consulta_%1_%2").arg(postgres ? "pg" : "sqlite").arg(senal);
+        Perfil p{nombre, postgres ? "tarea_pg" : "tarea_sqlite", e_.ruta(nombre + "_destino")};
+        if (postgres) {
+            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3600)";
+            p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
+                          + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
+        } else {
+            p.sql = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 9000000000) "
+                    "SELECT 'AB1.pdf' AS nombre, count(*) AS doc FROM r";
+        }
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
+        QVERIFY(proceso->waitForStarted());
+        QVERIFY2(!proceso->waitForFinished(2000), proceso->readAllStandardError().constData());
+        ::kill(proceso->processId(), senal);
+        const Resultado r = EntornoTarea::recoger(*proceso);
+        QCOMPARE(r.estado, estado);
+        QVERIFY2(r.errores.contains("La consulta se ha cancelado en el servidor"), qPrintable(r.errores));
+        QVERIFY2(!r.resumen.isEmpty(), qPrintable(r.errores));
+        if (!postgres)
+            return;
+        QTest::qWait(2000);
+        QProcess psql;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
+        psql.setProcessEnvironment(entorno);
+        psql.start("psql", {"-AtX", "-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"), "-U",
+                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d", qEnvironmentVariable("TOLVENIR_PG_BASE"),
+                            "-c",
+                            "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                            "AND query LIKE '%pg_sleep(3600)%' AND pid <> pg_backend_pid()"});
+        QVERIFY(psql.waitForFinished());
+        QCOMPARE(psql.readAllStandardOutput().trimmed(), QByteArray("0"));
+    }
+
     // Stopped in the middle of a large document by Ctrl+C or TERM, the run finishes that
     // document and its manifest row, writes no other, and says so; a second Ctrl+C, or a
     // KILL, ends it at once and leaves neither a hidden file nor a partial document, and a file

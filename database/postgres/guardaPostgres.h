@@ -65,6 +65,9 @@ public:
     void renovar();
     void terminar() noexcept;
 
+    // Asks the server to cancel what the session runs now; thread-safe.
+    void cancelar() noexcept;
+
     // A setting the server reports (TimeZone, …); empty when unknown.
     QByteArray parametroServidor(const char *nombre) const;
 
@@ -72,6 +75,7 @@ private:
     enum class Estado { libre, abierta, emitiendo };
 
     PGconn *conexion = nullptr;
+    PGcancel *cancelacion = nullptr;
     Estado estado = Estado::libre;
 
     void asegurarTransaccion();

@@ -91,6 +91,10 @@ public:
     SQLUINTEGER infoEntero(SQLUSMALLINT tipo) const;
     SQLUSMALLINT infoEnteroCorto(SQLUSMALLINT tipo) const;
 
+    // SQLCancel on every statement of the connection; thread-safe, for a call running on
+    // another thread.
+    void cancelar() noexcept;
+
     // Runs a statement and drops whatever it returns.
     void ejecutar(const QString &sql);
     void deshacer();

@@ -1,9 +1,10 @@
 #include "motorOdbc.h"
 
 #include "cadenaConexion.h"
+#include "guardaOdbc.h"
 #include "marcadores.h"
-#include "sentenciaUnica.h"
 #include "lectorFilas.h"
+#include "tiposOdbc.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -19,53 +20,19 @@ namespace {
 // while hiding next to nothing.
 constexpr qsizetype longitudMinimaOculta = 4;
 
-// How a connection is kept read-only, decided once when it opens.
-struct GuardaOdbc {
-    DialectoSql dialecto = DialectoSql::desconocido;  // where the statements of a text end
-    bool transaccionManual = false;  // autocommit off: every query ends in a rollback
-    QStringList ordenesSoloLectura;  // run again before every query, so no query can undo them
-    // Statements that end the transaction themselves (DDL on MariaDB) escape a read-only
-    // transaction; such a statement returns no rows, which the driver tells on preparing.
-    bool exigirFilasAlPreparar = false;
-};
-
-// Most drivers ignore SQL_ATTR_ACCESS_MODE; what holds is the engine's own switch, set again
-// before every query (a query is one statement, so it cannot switch it off and write at
-// once), and a transaction that is never committed.
-GuardaOdbc protegerSoloLectura(ConexionOdbc &conexion)
+// SQLite 2 files have no engine of their own: the SQLite 3 library cannot open them.
+ServidorConMotor servidorConMotor(ConexionOdbc &conexion)
 {
-    GuardaOdbc guarda;
-    const QString dbms = conexion.infoTexto(SQL_DBMS_NAME);
-    guarda.dialecto = dialectoDeDbms(dbms);
-    switch (guarda.dialecto) {
-    case DialectoSql::sqlite:
-        // The SQLite driver only streams a result in autocommit mode.
-        guarda.ordenesSoloLectura = {QStringLiteral("PRAGMA query_only = 1")};
-        conexion.ejecutar(guarda.ordenesSoloLectura.first());
-        return guarda;
+    switch (dialectoDeDbms(conexion.infoTexto(SQL_DBMS_NAME))) {
     case DialectoSql::postgresql:
-        // Committed before autocommit goes off, so every transaction begins read-only (a
-        // query that changes it is rolled back with its transaction); repeatable read lets a
-        // re-executed query see the rows it saw before.
-        conexion.ejecutar(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION "
-                                         "READ ONLY, ISOLATION LEVEL REPEATABLE READ"));
-        guarda.ordenesSoloLectura = {QStringLiteral("SET TRANSACTION READ ONLY")};
-        break;
-    case DialectoSql::mysql:
-        // "SET STATEMENT tx_read_only=0 FOR …" lifts the session's setting for one
-        // statement, but not inside a transaction begun read-only.
-        guarda.ordenesSoloLectura = {QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
-                                     QStringLiteral("START TRANSACTION READ ONLY")};
-        guarda.exigirFilasAlPreparar = true;
-        break;
+        return ServidorConMotor::postgresql;
+    case DialectoSql::sqlite:
+        return conexion.infoTexto(SQL_DBMS_VER).startsWith(QLatin1String("2."))
+                   ? ServidorConMotor::ninguno
+                   : ServidorConMotor::sqlite;
     default:
-        break;
+        return ServidorConMotor::ninguno;
     }
-    if (conexion.infoEnteroCorto(SQL_TXN_CAPABLE) != SQL_TC_NONE) {
-        conexion.fijarAtributo(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
-        guarda.transaccionManual = true;
-    }
-    return guarda;
 }
 
 [[noreturn]] void sinConjuntoDeResultados()
@@ -73,11 +40,10 @@ GuardaOdbc protegerSoloLectura(ConexionOdbc &conexion)
     fallar(QStringLiteral("Error creating cursor handle"));
 }
 
-
 class ConexionMotorOdbc final : public ConexionMotor {
 public:
     ConexionMotorOdbc(std::unique_ptr<ConexionOdbc> conexion_, GuardaOdbc guarda_)
-        : conexion(std::move(conexion_)), guarda(std::move(guarda_))
+        : conexion(std::move(conexion_)), guarda(guarda_)
     {
         capacidades.cualquierOrden =
             (conexion->infoEntero(SQL_GETDATA_EXTENSIONS) & SQL_GD_ANY_ORDER) != 0;
@@ -88,28 +54,26 @@ public:
 
     std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override
     {
-        comprobarSentenciaUnica(sentencia, guarda.dialecto);
+        guarda.comprobarTexto(sentencia);
         // Before the driver sees them: it may fail on a marker before counting it (SQLite's
         // named ones, MariaDB's "?1") or not count it at all (PostgreSQL's own $n). Where the
         // scan does not know the server's quotes, only the driver's count tells.
-        const DialectoSql d = guarda.dialecto;
+        const DialectoSql d = guarda.dialecto();
         if (d == DialectoSql::sqlite || d == DialectoSql::postgresql || d == DialectoSql::mysql) {
-            if (const auto marcador = primerMarcador(sentencia, guarda.dialecto))
+            if (const auto marcador = primerMarcador(sentencia, d))
                 rechazarMarcador(*marcador);
         }
-        renovarGuarda();
+        guarda.antesDeEjecutar(*conexion, sentencia);
         std::vector<DescripcionColumna> previas;
         {
             SentenciaOdbc preparada(*conexion);
             preparada.preparar(sentencia);
             if (preparada.numeroParametros() > 0)
-                rechazarMarcador(primerMarcador(sentencia, guarda.dialecto).value_or(QStringLiteral("?")));
-            if (guarda.exigirFilasAlPreparar && preparada.numeroColumnas() == 0)
-                sinConjuntoDeResultados();
+                rechazarMarcador(primerMarcador(sentencia, d).value_or(QStringLiteral("?")));
             // Once a statement has run, the SQLite driver may describe a column without
             // declared type by the first row's value (it does with its default cursor);
             // prepared, by the column alone, as SQLite's own engine does.
-            if (guarda.dialecto == DialectoSql::sqlite) {
+            if (d == DialectoSql::sqlite) {
                 for (int c = 1; c <= preparada.numeroColumnas(); ++c)
                     previas.push_back(preparada.describir(c));
             }
@@ -119,13 +83,13 @@ public:
 
     void renovarLectura() override
     {
-        if (guarda.transaccionManual)
+        if (guarda.transaccionManual())
             conexion->deshacer();
     }
 
     void terminarLectura() noexcept override
     {
-        if (!guarda.transaccionManual)
+        if (!guarda.transaccionManual())
             return;
         try {
             conexion->deshacer();
@@ -133,22 +97,19 @@ public:
         }
     }
 
+    void cancelar() noexcept override { conexion->cancelar(); }
+
 private:
     std::unique_ptr<ConexionOdbc> conexion;
     GuardaOdbc guarda;
     CapacidadesOdbc capacidades;
-
-    void renovarGuarda()
-    {
-        for (const QString &orden : guarda.ordenesSoloLectura)
-            conexion->ejecutar(orden);
-    }
 };
 
 } // namespace
 
 std::unique_ptr<ConexionMotor> abrirMotorOdbc(const QString &dsn, const QString &usuario,
-                                              const QString &contrasena, ClaseControlador clase)
+                                              const QString &contrasena, ClaseControlador clase,
+                                              ServidorConMotor *conMotor)
 {
     auto conexion = std::make_unique<ConexionOdbc>();
     conexion->intentarAtributo(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
@@ -157,8 +118,13 @@ std::unique_ptr<ConexionMotor> abrirMotorOdbc(const QString &dsn, const QString 
             conexion->conectarCadena(*cadena);
         else
             conexion->conectar(dsn, usuario, contrasena);
-        GuardaOdbc guarda = protegerSoloLectura(*conexion);
-        return std::make_unique<ConexionMotorOdbc>(std::move(conexion), std::move(guarda));
+        if (conMotor) {
+            *conMotor = servidorConMotor(*conexion);
+            if (*conMotor != ServidorConMotor::ninguno)
+                return nullptr;
+        }
+        const GuardaOdbc guarda(*conexion);
+        return std::make_unique<ConexionMotorOdbc>(std::move(conexion), guarda);
     } catch (const ErrorOdbc &error) {
         if (contrasena.size() >= longitudMinimaOculta)
             throw error.sinSecreto(contrasena);
@@ -177,7 +143,7 @@ CursorOdbc::CursorOdbc(ConexionOdbc &conexion_, const QString &sentencia_,
     for (int c = 0; c < principal->numeroColumnas(); ++c) {
         const DescripcionColumna descripcion = conPrevias ? previas[size_t(c)] : principal->describir(c);
         columnas_.push_back({descripcion.nombre,
-                             clasificarTipo(descripcion.tipoSql, descripcion.nombreTipo)});
+                             clasificarTipo(claseSqlOdbc(descripcion.tipoSql), descripcion.nombreTipo)});
         lobs.push_back(columnas_.back().tipo.lob);
     }
 }

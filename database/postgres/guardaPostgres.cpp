@@ -61,14 +61,29 @@ SesionPostgres::SesionPostgres(const ParametrosPg &parametros, const QString &co
     try {
         // As psqlODBC sets it, so that the server's own texts of dates read the same.
         ejecutarPropia("SET DateStyle = 'ISO'");
+        // The server checks now and then that the program is still there, so a query of a
+        // program killed meanwhile does not run on (servers before 14 lack the setting).
+        if (PQserverVersion(conexion) >= 140000)
+            ejecutarPropia("SET client_connection_check_interval = '2s'");
     } catch (...) {
         PQfinish(conexion);
         throw;
     }
+    cancelacion = PQgetCancel(conexion);
+}
+
+void SesionPostgres::cancelar() noexcept
+{
+    if (!cancelacion)
+        return;
+    char error[256];
+    PQcancel(cancelacion, error, int(sizeof error));
 }
 
 SesionPostgres::~SesionPostgres()
 {
+    if (cancelacion)
+        PQfreeCancel(cancelacion);
     // Closing the connection rolls back whatever is open.
     PQfinish(conexion);
 }

@@ -3,27 +3,26 @@
 #include <QRegularExpression>
 #include <optional>
 #include <sqlite3.h>
-#include <sqlext.h>
 
 namespace {
 
 struct Prefijo {
     const char *texto;
-    SQLSMALLINT tipoSql;
+    ClaseSql tipoSql;
 };
 
 // The driver's SQL type for a type name: the first of these that begins the name in lower
 // case, else VARCHAR. "interval" is caught before "int"; "datetim" is a date.
 constexpr Prefijo prefijos[] = {
-    {"inter", SQL_VARCHAR},           {"int", SQL_INTEGER},          {"mediumint", SQL_INTEGER},
-    {"numeric", SQL_DOUBLE},          {"tinyint", SQL_TINYINT},      {"smallint", SQL_SMALLINT},
-    {"float", SQL_DOUBLE},            {"double", SQL_DOUBLE},        {"real", SQL_DOUBLE},
-    {"timestamp", SQL_TYPE_TIMESTAMP}, {"datetime", SQL_TYPE_TIMESTAMP},
-    {"time", SQL_TYPE_TIME},          {"date", SQL_TYPE_DATE},       {"text", SQL_LONGVARCHAR},
-    {"memo", SQL_LONGVARCHAR},        {"longvarchar", SQL_LONGVARCHAR},
-    {"bool", SQL_BIT},                {"bit", SQL_BIT},              {"bigint", SQL_BIGINT},
-    {"blob", SQL_BINARY},             {"varbinary", SQL_VARBINARY},
-    {"longvarbinary", SQL_LONGVARBINARY}};
+    {"inter", ClaseSql::cadena},           {"int", ClaseSql::entero4},          {"mediumint", ClaseSql::entero4},
+    {"numeric", ClaseSql::doble},          {"tinyint", ClaseSql::entero1},      {"smallint", ClaseSql::entero2},
+    {"float", ClaseSql::doble},            {"double", ClaseSql::doble},        {"real", ClaseSql::doble},
+    {"timestamp", ClaseSql::fechaHora}, {"datetime", ClaseSql::fechaHora},
+    {"time", ClaseSql::hora},          {"date", ClaseSql::fecha},       {"text", ClaseSql::textoLargo},
+    {"memo", ClaseSql::textoLargo},        {"longvarchar", ClaseSql::textoLargo},
+    {"bool", ClaseSql::booleano},                {"bit", ClaseSql::booleano},              {"bigint", ClaseSql::entero8},
+    {"blob", ClaseSql::binario},             {"varbinary", ClaseSql::binarioVariable},
+    {"longvarbinary", ClaseSql::binarioLargo}};
 
 // The length the driver reads from "name(n)" or "name(n,m)", as its sscanf does ("%d" keeps
 // the low 32 bits of a long number); nullopt when the name has none it can read.
@@ -44,10 +43,10 @@ std::optional<int> longitudDeclarada(const QString &nombreTipo)
     return int(quint32(negativo ? 0 - valor : valor));
 }
 
-SQLSMALLINT tipoSqlDe(const QString &nombreTipo)
+ClaseSql tipoSqlDe(const QString &nombreTipo)
 {
     const QString nombre = nombreTipo.toLower();
-    SQLSMALLINT tipo = SQL_VARCHAR;
+    ClaseSql tipo = ClaseSql::cadena;
     for (const Prefijo &prefijo : prefijos) {
         if (nombre.startsWith(QLatin1String(prefijo.texto))) {
             tipo = prefijo.tipoSql;
@@ -55,10 +54,10 @@ SQLSMALLINT tipoSqlDe(const QString &nombreTipo)
         }
     }
     // The driver's length rule: a character or byte string longer than 255 is a long one.
-    if (tipo == SQL_VARCHAR || tipo == SQL_VARBINARY) {
+    if (tipo == ClaseSql::cadena || tipo == ClaseSql::binarioVariable) {
         const auto longitud = longitudDeclarada(nombreTipo);
         if (longitud && *longitud > 255)
-            return tipo == SQL_VARCHAR ? SQL_LONGVARCHAR : SQL_LONGVARBINARY;
+            return tipo == ClaseSql::cadena ? ClaseSql::textoLargo : ClaseSql::binarioLargo;
     }
     return tipo;
 }

@@ -38,7 +38,17 @@ bool opcionAdmitida(const char *clave)
     return admitidas.contains(QByteArray(clave));
 }
 
-void anadirOpcionesLibpq(ParametrosPg &parametros, const QString &pqopt)
+[[noreturn]] void opcionImposible(const QString &dsn, const QString &opcion)
+{
+    throw std::runtime_error(QStringLiteral("El origen de datos %1 tiene la opción %2, que el motor de "
+                                            "PostgreSQL no puede aplicar sin dejar de garantizar la "
+                                            "solo lectura; quítela del origen de datos.")
+                                 .arg(dsn, opcion)
+                                 .toUtf8()
+                                 .toStdString());
+}
+
+void anadirOpcionesLibpq(ParametrosPg &parametros, const QString &dsn, const QString &pqopt)
 {
     if (pqopt.isEmpty())
         return;
@@ -50,8 +60,14 @@ void anadirOpcionesLibpq(ParametrosPg &parametros, const QString &pqopt)
         throw std::runtime_error(("pqopt: " + texto).toUtf8().toStdString());
     }
     for (const PQconninfoOption *o = opciones; o->keyword; ++o) {
-        if (o->val && opcionAdmitida(o->keyword))
-            parametros.emplace_back(o->keyword, o->val);
+        if (!o->val)
+            continue;
+        if (!opcionAdmitida(o->keyword)) {
+            const QString clave = QString::fromUtf8(o->keyword);
+            PQconninfoFree(opciones);
+            opcionImposible(dsn, QStringLiteral("pqopt «%1»").arg(clave));
+        }
+        parametros.emplace_back(o->keyword, o->val);
     }
     PQconninfoFree(opciones);
 }
@@ -80,6 +96,9 @@ std::unique_ptr<ConexionMotor> abrirMotorPostgres(const QString &dsn, const QStr
         if (valor.toInt() > 0)
             anadir(libpq, valor);
     }
-    anadirOpcionesLibpq(parametros, leerEntradaDsn(dsn, "pqopt"));
+    // Statements psqlODBC would run on connecting: this engine runs none of the data source's.
+    if (!primeraEntradaDsn(dsn, {"ConnSettings", "ConnSettingsB"}).trimmed().isEmpty())
+        opcionImposible(dsn, QStringLiteral("ConnSettings"));
+    anadirOpcionesLibpq(parametros, dsn, leerEntradaDsn(dsn, "pqopt"));
     return std::make_unique<ConexionPostgres>(std::move(parametros), clave);
 }

@@ -229,6 +229,8 @@ public:
         }
     }
 
+    void cancelar() noexcept override { sqlite3_interrupt(base->bd()); }
+
 private:
     std::shared_ptr<GuardaSqlite> base;
 };

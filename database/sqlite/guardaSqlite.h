@@ -21,11 +21,19 @@ struct FinalizarSqlite {
 };
 using SentenciaSqlite = std::unique_ptr<sqlite3_stmt, FinalizarSqlite>;
 
+// The layers above that can be left out, so that a test proves each one alone. The engine
+// always has all of them.
+struct CapasSqlite {
+    bool autorizador = true;
+    bool limiteAdjuntos = true;
+    bool soloLecturaDeclarada = true;  // sqlite3_stmt_readonly
+};
+
 class GuardaSqlite {
 public:
     // Throws the engine's text followed by ": " and fichero, for a file that is missing,
     // unreadable or no database.
-    explicit GuardaSqlite(const QString &fichero);
+    explicit GuardaSqlite(const QString &fichero, CapasSqlite capas = {});
     ~GuardaSqlite();
     GuardaSqlite(const GuardaSqlite &) = delete;
     GuardaSqlite &operator=(const GuardaSqlite &) = delete;
@@ -38,6 +46,7 @@ public:
 
 private:
     sqlite3 *h = nullptr;
+    CapasSqlite capas;
     QString rechazo;  // the first thing the authorizer refused in the text being prepared
 
     static int autorizar(void *guarda, int accion, const char *dato1, const char *dato2,

@@ -62,6 +62,12 @@ void ConexionPostgres::terminarLectura() noexcept
         auxiliar->terminar();
 }
 
+// Only the main session runs the user's statements; the other one answers short questions.
+void ConexionPostgres::cancelar() noexcept
+{
+    principal->cancelar();
+}
+
 SesionPostgres &ConexionPostgres::sesionPara(CursorPostgres *cursor)
 {
     if (emisor && emisor != cursor) {

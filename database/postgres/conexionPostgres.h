@@ -37,6 +37,7 @@ public:
     std::unique_ptr<CursorMotor> abrirCursor(const QString &sentencia) override;
     void renovarLectura() override;
     void terminarLectura() noexcept override;
+    void cancelar() noexcept override;
     QString avisoSoloLectura() const override;
 
     // The session, for cursor alone: whoever else sends rows over it is suspended.

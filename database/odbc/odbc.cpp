@@ -1,5 +1,7 @@
 #include "odbc.h"
 
+#include <mutex>
+
 #include <sqlucode.h>
 
 #include <QByteArray>
@@ -190,9 +192,12 @@ struct EstadoConexionOdbc {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool conectada = false;
     std::vector<EstadoSentenciaOdbc *> sentencias;
+    // Guards sentencias and their handles against cancelar() from another thread.
+    std::mutex mutexSentencias;
 
     void liberarSentencias() noexcept
     {
+        std::lock_guard bloqueo(mutexSentencias);
         for (auto *s : sentencias) {
             s->liberar();
             s->conexion = nullptr;
@@ -223,8 +228,11 @@ struct EstadoConexionOdbc {
 
 EstadoSentenciaOdbc::~EstadoSentenciaOdbc()
 {
-    liberar();
+    if (!conexion)
+        liberar();
     if (conexion) {
+        std::lock_guard bloqueo(conexion->mutexSentencias);
+        liberar();
         auto &lista = conexion->sentencias;
         lista.erase(std::remove(lista.begin(), lista.end(), this), lista.end());
     }
@@ -244,6 +252,17 @@ ConexionOdbc::ConexionOdbc(std::shared_ptr<EntornoOdbc> entorno)
 ConexionOdbc::~ConexionOdbc() = default;
 ConexionOdbc::ConexionOdbc(ConexionOdbc &&otro) noexcept = default;
 ConexionOdbc &ConexionOdbc::operator=(ConexionOdbc &&otro) noexcept = default;
+
+void ConexionOdbc::cancelar() noexcept
+{
+    if (!e)
+        return;
+    std::lock_guard bloqueo(e->mutexSentencias);
+    for (auto *s : e->sentencias) {
+        if (s->stmt != SQL_NULL_HSTMT)
+            SQLCancel(s->stmt);
+    }
+}
 
 SQLHDBC ConexionOdbc::handle() const
 {
@@ -367,6 +386,7 @@ SentenciaOdbc::SentenciaOdbc(ConexionOdbc &conexion) : e(std::make_unique<Estado
                   conexion.e->dbc);
     e->stmt = nuevo;
     e->conexion = conexion.e.get();
+    std::lock_guard bloqueo(conexion.e->mutexSentencias);
     conexion.e->sentencias.push_back(e.get());
 }
 

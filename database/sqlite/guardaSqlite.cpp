@@ -117,7 +117,7 @@ void FinalizarSqlite::operator()(sqlite3_stmt *sentencia) const noexcept
     sqlite3_finalize(sentencia);
 }
 
-GuardaSqlite::GuardaSqlite(const QString &fichero)
+GuardaSqlite::GuardaSqlite(const QString &fichero, CapasSqlite capas_) : capas(capas_)
 {
     const auto fallarApertura = [&](const QString &texto) {
         fallar(texto + QStringLiteral(": ") + fichero);
@@ -134,9 +134,11 @@ GuardaSqlite::GuardaSqlite(const QString &fichero)
         ajustar(h, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0);
         ajustar(h, SQLITE_DBCONFIG_DEFENSIVE, 1);
         ajustar(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
-        sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+        if (capas.limiteAdjuntos)
+            sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_busy_timeout(h, esperaBloqueoMs);
-        sqlite3_set_authorizer(h, &GuardaSqlite::autorizar, this);
+        if (capas.autorizador)
+            sqlite3_set_authorizer(h, &GuardaSqlite::autorizar, this);
         // Opening reads nothing yet: read the schema now, so that a file that is no
         // database fails as a connection error.
         if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)
@@ -190,7 +192,7 @@ SentenciaSqlite GuardaSqlite::preparar(const QString &texto)
         return sentencia;
     if (!soloRelleno(std::string_view(resto, size_t(utf8.constData() + utf8.size() - resto))))
         fallar(mensajeVariasSentencias);
-    if (!sqlite3_stmt_readonly(sentencia.get()))
+    if (capas.soloLecturaDeclarada && !sqlite3_stmt_readonly(sentencia.get()))
         fallar(mensajeSoloLectura);
     return sentencia;
 }
