@@ -4,6 +4,7 @@
 // per database; where an engine of its own and its driver differ, README says why.
 
 #include "baseDatos.h"
+#include "comun/aperturaMotor.h"
 #include "consulta.h"
 #include "entornoPruebas.h"
 
@@ -36,7 +37,7 @@ QString desenlace(BaseDatos &bd, const QString &texto)
 class PruebaEquivalencia : public QObject {
     Q_OBJECT
 public:
-    explicit PruebaEquivalencia(Motor motor) : motor_(motor) {}
+    explicit PruebaEquivalencia(Motor motor) : motor_(motor), bd_(aperturaDe(motor)) {}
 
 private:
     Motor motor_;
