@@ -242,6 +242,12 @@ bool rutaRepresentable(QStringView ruta)
     return !ruta.contains(QChar(0)) && ruta.isValidUtf16();
 }
 
+ErrorExtraccion errorCopia(const QString &origen, const QString &destino, int numeroError)
+{
+    return ErrorExtraccion(QStringLiteral("Cannot copy file %1 to %2: %3")
+                               .arg(origen, destino, QString::fromLocal8Bit(std::strerror(numeroError))));
+}
+
 QString mensajeNombreLargo(const QString &ruta)
 {
     if (!rutaRepresentable(ruta))
@@ -312,11 +318,7 @@ void ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) c
 
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
-    const auto fallo = [&](int numeroError) {
-        return ErrorExtraccion(QStringLiteral("Cannot copy file %1 to %2: %3")
-                                   .arg(origen, destino,
-                                        QString::fromLocal8Bit(std::strerror(numeroError))));
-    };
+    const auto fallo = [&](int numeroError) { return errorCopia(origen, destino, numeroError); };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         throw fallo(EINVAL);
     const QByteArray rutaDestino = QFile::encodeName(destino);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errorExtraccion.h"
 #include "ficherosPropios.h"
 #include "fuenteTrozos.h"
 
@@ -95,3 +96,6 @@ QString mensajeNombreLargo(const QString &ruta);
 
 // Throws ErrorExtraccion naming texto when it holds a character that no path can hold.
 void comprobarNombreRepresentable(const QString &texto);
+
+// The error of a copy from origen to destino that failed with numeroError.
+ErrorExtraccion errorCopia(const QString &origen, const QString &destino, int numeroError);

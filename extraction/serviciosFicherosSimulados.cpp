@@ -72,11 +72,7 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
 bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
     // The reasons the real copy would give.
-    const auto fallo = [&](int numeroError) {
-        return ErrorExtraccion(QStringLiteral("Cannot copy file %1 to %2: %3")
-                                   .arg(origen, destino,
-                                        QString::fromLocal8Bit(std::strerror(numeroError))));
-    };
+    const auto fallo = [&](int numeroError) { return errorCopia(origen, destino, numeroError); };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         throw fallo(EINVAL);
     if (nombreDe(destino).isEmpty())
