@@ -170,13 +170,3 @@ QStringList rutasFicherosPropios()
             rutas << carpeta + nombre;
     return rutas;
 }
-
-QStringList nombresFicherosPropios()
-{
-    QStringList nombres{nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
-                        QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")};
-    nombres << ejecutables();
-    if (QCoreApplication::instance())
-        nombres << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return nombres;
-}

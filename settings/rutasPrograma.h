@@ -37,6 +37,5 @@ QString rutaTextoConsulta();
 QString rutaAsignacion();
 
 // The program's own files, which an extraction never writes: the three above and the
-// executables of the program. nombresFicherosPropios() holds just their names.
+// executables of the program.
 QStringList rutasFicherosPropios();
-QStringList nombresFicherosPropios();
