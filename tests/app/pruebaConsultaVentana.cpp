@@ -491,12 +491,13 @@ private slots:
             else
                 QTest::keyClick(v->txtSQL, Qt::Key_Escape);
         });
-        // A text of each query's own that the server's list of statements shows.
-        const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3600)")
-                                                           : QStringLiteral("SLEEP(3600)");
-        ejecutar(motor.base == Base::postgres ? QStringLiteral("SELECT 1 AS n FROM pg_sleep(3600)")
+        // A text of each query's own that the server's list of statements shows: a length of
+        // sleep no other test program uses, since they run on the same servers at the same time.
+        const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3601)")
+                                                           : QStringLiteral("SLEEP(3601)");
+        ejecutar(motor.base == Base::postgres ? QStringLiteral("SELECT 1 AS n FROM pg_sleep(3601)")
                  : motor.base == Base::mariadb
-                     ? QStringLiteral("SELECT SLEEP(3600) AS n FROM ventana_docs")
+                     ? QStringLiteral("SELECT SLEEP(3601) AS n FROM ventana_docs")
                      : QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r "
                                       "WHERE i < 9000000000) SELECT count(*) AS n FROM r"));
         QVERIFY(espera);

@@ -234,13 +234,14 @@ private slots:
                           : motor.base == Base::mariadb ? "tarea_my"
                                                         : "tarea_sqlite";
         Perfil p{nombre, dsn, e_.ruta(nombre + "_destino")};
-        // A text of each query's own that the server's list of statements shows.
-        const QString marca = motor.base == Base::postgres ? "pg_sleep(3600)" : "SLEEP(3600)";
+        // A text of each query's own that the server's list of statements shows: a length of
+        // sleep no other test program uses, since they run on the same servers at the same time.
+        const QString marca = motor.base == Base::postgres ? "pg_sleep(3602)" : "SLEEP(3602)";
         if (motor.base == Base::postgres) {
-            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3600)";
+            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3602)";
         } else if (motor.base == Base::mariadb) {
             p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS BINARY) AS doc FROM (SELECT 1 AS x) AS t "
-                    "WHERE SLEEP(3600) = 0";
+                    "WHERE SLEEP(3602) = 0";
         } else {
             p.sql = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 9000000000) "
                     "SELECT 'AB1.pdf' AS nombre, count(*) AS doc FROM r";
