@@ -177,6 +177,8 @@ std::shared_ptr<EntornoOdbc> EntornoOdbc::compartido()
 struct EstadoSentenciaOdbc {
     EstadoConexionOdbc *conexion = nullptr;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    // A call on it waits on the server (guarded by the connection's mutexSentencias).
+    bool enCurso = false;
 
     void liberar() noexcept
     {
@@ -226,6 +228,31 @@ struct EstadoConexionOdbc {
     }
 };
 
+namespace {
+
+// Marks the call that waits on the server, the only time cancelar() may reach the statement
+// from another thread: MariaDB's driver takes a cancel between calls for SQLFreeStmt(SQL_CLOSE),
+// which would then run on the statement alongside this thread's next call. Once the call
+// returns, this thread waits here for a cancel under way before it goes on.
+class LlamadaEnCurso {
+public:
+    explicit LlamadaEnCurso(EstadoSentenciaOdbc &sentencia_) : sentencia(sentencia_) { marcar(true); }
+    ~LlamadaEnCurso() { marcar(false); }
+    LlamadaEnCurso(const LlamadaEnCurso &) = delete;
+    LlamadaEnCurso &operator=(const LlamadaEnCurso &) = delete;
+
+private:
+    void marcar(bool valor) noexcept
+    {
+        if (!sentencia.conexion)
+            return;
+        std::lock_guard bloqueo(sentencia.conexion->mutexSentencias);
+        sentencia.enCurso = valor;
+    }
+    EstadoSentenciaOdbc &sentencia;
+};
+} // namespace
+
 EstadoSentenciaOdbc::~EstadoSentenciaOdbc()
 {
     if (!conexion)
@@ -259,7 +286,7 @@ void ConexionOdbc::cancelar() noexcept
         return;
     std::lock_guard bloqueo(e->mutexSentencias);
     for (auto *s : e->sentencias) {
-        if (s->stmt != SQL_NULL_HSTMT)
+        if (s->stmt != SQL_NULL_HSTMT && s->enCurso)
             SQLCancel(s->stmt);
     }
 }
@@ -432,7 +459,11 @@ bool SentenciaOdbc::intentarAtributo(SQLINTEGER atributo, SQLULEN valor) noexcep
 bool SentenciaOdbc::ejecutar(const QString &sql)
 {
     SQLHSTMT h = comprobada();
-    const SQLRETURN r = SQLExecDirectW(h, ancho(sql), SQLINTEGER(sql.size()));
+    SQLRETURN r;
+    {
+        const LlamadaEnCurso llamada(*e);
+        r = SQLExecDirectW(h, ancho(sql), SQLINTEGER(sql.size()));
+    }
     comprobarOdbc(r == SQL_NEED_DATA ? SQL_ERROR : r, SQL_HANDLE_STMT, h);
     return r != SQL_NO_DATA;
 }
@@ -501,7 +532,11 @@ DescripcionColumna SentenciaOdbc::describir(int columna)
 bool SentenciaOdbc::avanzar()
 {
     SQLHSTMT h = comprobada();
-    const SQLRETURN r = SQLFetch(h);
+    SQLRETURN r;
+    {
+        const LlamadaEnCurso llamada(*e);
+        r = SQLFetch(h);
+    }
     comprobarOdbc(r, SQL_HANDLE_STMT, h);
     return r != SQL_NO_DATA;
 }

@@ -91,8 +91,8 @@ public:
     SQLUINTEGER infoEntero(SQLUSMALLINT tipo) const;
     SQLUSMALLINT infoEnteroCorto(SQLUSMALLINT tipo) const;
 
-    // SQLCancel on every statement of the connection; thread-safe, for a call running on
-    // another thread.
+    // SQLCancel on the statement whose SQLExecDirect or SQLFetch waits on the server now;
+    // thread-safe, for a call running on another thread. Between calls it does nothing.
     void cancelar() noexcept;
 
     // Runs a statement and drops whatever it returns.

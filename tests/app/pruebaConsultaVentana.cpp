@@ -26,6 +26,7 @@
 namespace {
 
 const QString dsnSqlite = QStringLiteral("ventana_sqlite");
+const QString dsnMariadb = QStringLiteral("ventana_my");
 const QString nombreBd = QStringLiteral("pruebas");
 
 bool hayPostgres()
@@ -126,6 +127,17 @@ private:
     std::unique_ptr<TformMenuPrincipal> v;
 
     // The connection page filled for one engine, the password box too.
+    void rellenarConexion(Base base)
+    {
+        if (base != Base::mariadb)
+            return rellenarConexion(base == Base::postgres);
+        v->txtUsuario->setText(usuarioServidor(base));
+        v->txtContrasena->setText(contrasenaServidor(base));
+        v->txtODBC->setText(dsnMariadb);
+        v->txtBD->setText(nombreBd);
+        v->txtBlobSize->setText(QStringLiteral("0"));
+    }
+
     void rellenarConexion(bool postgres)
     {
         v->txtUsuario->setText(postgres ? usuarioPostgres() : QString());
@@ -204,6 +216,8 @@ private slots:
                        .arg(dsnPostgres(), qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
                             qEnvironmentVariable("TOLVENIR_PG_BASE"), usuarioPostgres());
         }
+        if (hayServidor(Base::mariadb))
+            ini += QStringLiteral("[%1]\n").arg(dsnMariadb) + seccionServidor(Base::mariadb) + QLatin1Char('\n');
         escribirTexto(c + "/odbc.ini", ini);
         // Before the first ODBC call: the driver manager reads these once.
         qputenv("ODBCSYSINI", QFile::encodeName(c));
@@ -223,6 +237,16 @@ private slots:
                 pg.conectar(dsnPostgres(), usuarioPostgres(), contrasenaPostgres());
                 for (const QString &sentencia : sentenciasDatos(true))
                     pg.ejecutar(sentencia);
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+        }
+        if (hayServidor(Base::mariadb)) {
+            try {
+                ConexionOdbc my;
+                my.conectar(dsnMariadb, usuarioServidor(Base::mariadb), contrasenaServidor(Base::mariadb));
+                for (const QString &sentencia : sentenciasDatos(false).mid(0, 3))
+                    my.ejecutar(sentencia);
             } catch (const std::exception &e) {
                 QFAIL(e.what());
             }
@@ -436,31 +460,61 @@ private slots:
         QCOMPARE(celda(0, 0), QStringLiteral("3"));
     }
 
-    void consultaCancelada_data() { filasMotor(); }
+    void consultaCancelada_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<bool>("cerrando");
+        QTest::newRow("sqlite") << int(Base::sqlite) << false;
+        QTest::newRow("postgres") << int(Base::postgres) << false;
+        QTest::newRow("mariadb") << int(Base::mariadb) << false;
+        QTest::newRow("sqlite, cerrando la ventana") << int(Base::sqlite) << true;
+        QTest::newRow("postgres, cerrando la ventana") << int(Base::postgres) << true;
+    }
 
-    // While a long query runs the window shows the wait pointer and keeps painting; Escape
-    // cancels the query on the server and the run ends as a failed one.
+    // While a long query runs the window shows the wait pointer and keeps painting; Escape,
+    // or closing the window, cancels the query on the server and the run ends as a failed
+    // one; closed, the window then closes. Two seconds later the login runs nothing.
     void consultaCancelada()
     {
-        QFETCH(bool, postgres);
-        EXIGIR_MOTOR(postgres);
-        rellenarConexion(postgres);
+        QFETCH(int, base);
+        QFETCH(bool, cerrando);
+        const Motor motor{Base(base), Base(base) == Base::mariadb};
+        COMPROBAR_MOTOR(motor);
+        rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
         QTimer::singleShot(1500, v.get(), [&] {
             espera = QApplication::overrideCursor()
                      && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            QTest::keyClick(v->txtSQL, Qt::Key_Escape);
+            if (cerrando)
+                QVERIFY(!v->close());
+            else
+                QTest::keyClick(v->txtSQL, Qt::Key_Escape);
         });
-        ejecutar(postgres ? QStringLiteral("SELECT 1 AS n FROM pg_sleep(3600)")
-                          : QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r "
-                                           "WHERE i < 9000000000) SELECT count(*) AS n FROM r"));
+        // A text of each query's own that the server's list of statements shows: a length of
+        // sleep no other test program uses, since they run on the same servers at the same time.
+        const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3601)")
+                                                           : QStringLiteral("SLEEP(3601)");
+        ejecutar(motor.base == Base::postgres ? QStringLiteral("SELECT 1 AS n FROM pg_sleep(3601)")
+                 : motor.base == Base::mariadb
+                     ? QStringLiteral("SELECT SLEEP(3601) AS n FROM ventana_docs")
+                     : QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r "
+                                      "WHERE i < 9000000000) SELECT count(*) AS n FROM r"));
         QVERIFY(espera);
         QCOMPARE(falsos->fallos(), QStringList());
         QVERIFY(!QApplication::overrideCursor());
         verificarRejillaVacia();
-        ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
-        QCOMPARE(celda(0, 0), QStringLiteral("3"));
+        if (cerrando) {
+            QTRY_VERIFY(!v->isVisible());
+        } else {
+            QVERIFY(v->isVisible());
+            ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
+            QCOMPARE(celda(0, 0), QStringLiteral("3"));
+        }
+        if (motor.base != Base::sqlite) {
+            QTest::qWait(2000);
+            QCOMPARE(consultasEnCurso(motor.base, marca), QByteArray("0"));
+        }
     }
 
     void navegador_data() { filasMotor(); }

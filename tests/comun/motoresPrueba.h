@@ -120,3 +120,43 @@ inline QString contrasenaServidor(Base base)
     return qEnvironmentVariable(base == Base::postgres ? "TOLVENIR_PG_CONTRASENA"
                                                        : "TOLVENIR_MY_CONTRASENA");
 }
+
+// How many statements of the test login other than this one are running on the server and
+// hold texto (a test's own constant, without quotes), read through the server's own client:
+// "0" when none, else the count or the client's error.
+inline QByteArray consultasEnCurso(Base base, const QString &texto)
+{
+    if (texto.contains(QLatin1Char('\'')) || texto.contains(QLatin1Char('\\')))
+        qFatal("consultasEnCurso takes a text without quotes");
+    QProcess cliente;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    if (base == Base::postgres) {
+        entorno.insert(QStringLiteral("PGPASSWORD"), contrasenaServidor(base));
+        cliente.setProcessEnvironment(entorno);
+        cliente.start(QStringLiteral("psql"),
+                      {QStringLiteral("-AtX"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("-p"), qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
+                       QStringLiteral("-U"), usuarioServidor(base), QStringLiteral("-d"),
+                       qEnvironmentVariable("TOLVENIR_PG_BASE"), QStringLiteral("-c"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                      "AND usename = current_user AND pid <> pg_backend_pid() "
+                                      "AND query LIKE '%%1%'")
+                           .arg(texto)});
+    } else {
+        entorno.insert(QStringLiteral("MYSQL_PWD"), contrasenaServidor(base));
+        cliente.setProcessEnvironment(entorno);
+        cliente.start(QStringLiteral("mariadb"),
+                      {QStringLiteral("--no-defaults"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("-P"), qEnvironmentVariable("TOLVENIR_MY_PUERTO"),
+                       QStringLiteral("-u"), usuarioServidor(base), QStringLiteral("-NB"),
+                       QStringLiteral("-e"),
+                       QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE USER = SUBSTRING_INDEX(USER(), '@', 1) AND ID <> CONNECTION_ID() "
+                                      "AND COMMAND = 'Query' AND INFO LIKE '%%1%'")
+                           .arg(texto)});
+    }
+    if (!cliente.waitForFinished(60000))
+        return "the server's client did not finish";
+    const QByteArray salida = cliente.readAllStandardOutput().trimmed();
+    return cliente.exitCode() == 0 ? salida : salida + cliente.readAllStandardError();
+}

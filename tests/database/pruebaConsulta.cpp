@@ -137,6 +137,22 @@ private slots:
         QCOMPARE(consulta.fieldByName("n").asString(), QString::number(numeroFilas));
     }
 
+    // A cancel that comes while nothing waits on the server (between two of the engine's
+    // calls, as the repeated cancel often does) leaves an open result alone: every row still
+    // reads. Through ODBC only: sqlite3_interrupt stops whatever statement is pending.
+    void cancelarSinNadaEnCurso()
+    {
+        if (!motor_.odbc)
+            QSKIP("the native engines are cancelled only while a call runs");
+        Consulta consulta;
+        consulta.abrir(bd_, todas("id"));
+        bd_.cancelarConsulta();
+        int filas = 0;
+        for (; !consulta.eof(); consulta.next())
+            QCOMPARE(consulta.fieldByName("id").asString(), QString::number(++filas));
+        QCOMPARE(filas, numeroFilas);
+    }
+
     // A result left alone lets go of the server (no transaction, so no lock and no old
     // snapshot) and executes again when it is read on.
     void reposoSueltaElServidor()

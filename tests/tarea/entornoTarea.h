@@ -141,6 +141,8 @@ public:
                        .arg(qEnvironmentVariable("TOLVENIR_PG_PUERTO"),
                             qEnvironmentVariable("TOLVENIR_PG_BASE"))
                        .toUtf8();
+        if (hayServidor(Base::mariadb))
+            ini += "[tarea_my]\n" + seccionServidor(Base::mariadb).toUtf8() + "\n";
         escribir(odbc_ + "/odbc.ini", ini + odbcExtra);
         const QString filas = "INSERT INTO tarea_docs VALUES (1, 'AB1.pdf', X'00FF10'), "
                               "(2, 'dir/CD2.pdf', NULL), (3, 'AB3.pdf', X'');\n";

@@ -213,30 +213,42 @@ private slots:
     // it runs on the server.
     void detenidaEnLaConsulta_data()
     {
-        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<int>("base");
         QTest::addColumn<int>("senal");
         QTest::addColumn<int>("estado");
-        QTest::newRow("SQLite, SIGINT") << false << int(SIGINT) << 130;
-        QTest::newRow("PostgreSQL, SIGINT") << true << int(SIGINT) << 130;
-        QTest::newRow("PostgreSQL, SIGTERM") << true << int(SIGTERM) << 143;
+        QTest::newRow("SQLite, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130;
+        QTest::newRow("PostgreSQL, SIGINT") << int(Base::postgres) << int(SIGINT) << 130;
+        QTest::newRow("PostgreSQL, SIGTERM") << int(Base::postgres) << int(SIGTERM) << 143;
+        QTest::newRow("MariaDB, SIGINT") << int(Base::mariadb) << int(SIGINT) << 130;
+        QTest::newRow("MariaDB, SIGTERM") << int(Base::mariadb) << int(SIGTERM) << 143;
     }
     void detenidaEnLaConsulta()
     {
-        QFETCH(bool, postgres);
+        QFETCH(int, base);
         QFETCH(int, senal);
         QFETCH(int, estado);
-        if (postgres)
-            OMITIR_SIN_POSTGRES();
-        const QString nombre = QString("en_consulta_%1_%2").arg(postgres ? "pg" : "sqlite").arg(senal);
-        Perfil p{nombre, postgres ? "tarea_pg" : "tarea_sqlite", e_.ruta(nombre + "_destino")};
-        if (postgres) {
-            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3600)";
-            p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
-                          + qgetenv("TOLVENIR_PG_CONTRASENA") + "\r\n";
+        const Motor motor{Base(base), Base(base) == Base::mariadb};
+        COMPROBAR_MOTOR(motor);
+        const QString nombre = QString("en_consulta_%1_%2").arg(motor.nombre()).arg(senal);
+        const char *dsn = motor.base == Base::postgres ? "tarea_pg"
+                          : motor.base == Base::mariadb ? "tarea_my"
+                                                        : "tarea_sqlite";
+        Perfil p{nombre, dsn, e_.ruta(nombre + "_destino")};
+        // A text of each query's own that the server's list of statements shows: a length of
+        // sleep no other test program uses, since they run on the same servers at the same time.
+        const QString marca = motor.base == Base::postgres ? "pg_sleep(3602)" : "SLEEP(3602)";
+        if (motor.base == Base::postgres) {
+            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3602)";
+        } else if (motor.base == Base::mariadb) {
+            p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS BINARY) AS doc FROM (SELECT 1 AS x) AS t "
+                    "WHERE SLEEP(3602) = 0";
         } else {
             p.sql = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 9000000000) "
                     "SELECT 'AB1.pdf' AS nombre, count(*) AS doc FROM r";
         }
+        if (motor.base != Base::sqlite)
+            p.baseDatos = "Usuario=" + usuarioServidor(motor.base).toUtf8() + "\r\nContrase\xf1" "a="
+                          + contrasenaServidor(motor.base).toUtf8() + "\r\n";
         Lanzamiento l;
         l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
         const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
@@ -247,20 +259,10 @@ private slots:
         QCOMPARE(r.estado, estado);
         QVERIFY2(r.errores.contains("La consulta se ha cancelado en el servidor"), qPrintable(r.errores));
         QVERIFY2(!r.resumen.isEmpty(), qPrintable(r.errores));
-        if (!postgres)
+        if (motor.base == Base::sqlite)
             return;
         QTest::qWait(2000);
-        QProcess psql;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("PGPASSWORD", qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"));
-        psql.setProcessEnvironment(entorno);
-        psql.start("psql", {"-AtX", "-h", "127.0.0.1", "-p", qEnvironmentVariable("TOLVENIR_PG_PUERTO"), "-U",
-                            qEnvironmentVariable("TOLVENIR_PG_USUARIO"), "-d", qEnvironmentVariable("TOLVENIR_PG_BASE"),
-                            "-c",
-                            "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
-                            "AND query LIKE '%pg_sleep(3600)%' AND pid <> pg_backend_pid()"});
-        QVERIFY(psql.waitForFinished());
-        QCOMPARE(psql.readAllStandardOutput().trimmed(), QByteArray("0"));
+        QCOMPARE(consultasEnCurso(motor.base, marca), QByteArray("0"));
     }
 
     // Stopped in the middle of a large document by Ctrl+C or TERM, the run finishes that
