@@ -2,7 +2,6 @@
 
 #include "DialogosQt.h"
 #include "ajustes.h"
-#include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "textoConsulta.h"
 #include "esperaConsulta.h"
@@ -18,16 +17,17 @@
 #include <QTabWidget>
 #include <exception>
 
-TformMenuPrincipal::TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos,
+TformMenuPrincipal::TformMenuPrincipal(RutasPrograma rutas, std::shared_ptr<Dialogos> dialogos,
                                        std::shared_ptr<ServiciosFicheros> ficheros, QWidget *parent)
-    : QMainWindow(parent), dialogosVentana(std::move(dialogos)), serviciosFicheros(std::move(ficheros))
+    : QMainWindow(parent), rutasPrograma(std::move(rutas)), dialogosVentana(std::move(dialogos)),
+      serviciosFicheros(std::move(ficheros))
 {
     if (!dialogosVentana)
         dialogosVentana = std::make_shared<DialogosQt>(this);
     // The program's own files as they are when the window opens, known by identity.
     if (!serviciosFicheros)
         serviciosFicheros =
-            std::make_shared<ServiciosFicherosSistema>(FicherosPropios(rutasFicherosPropios()));
+            std::make_shared<ServiciosFicherosSistema>(FicherosPropios(rutasPrograma.rutasFicherosPropios()));
     setObjectName(QStringLiteral("formMenuPrincipal"));
     construirControles();
     FormCreate();
@@ -62,14 +62,14 @@ void TformMenuPrincipal::FormCreate()
     ejecutarReaccion([this] { cargarAsignacionInicial(); });
     ejecutarReaccion([this] { cargarAjustesEnControles(); });
     ejecutarReaccion([this] {
-        if (const auto texto = cargarTextoConsulta())
+        if (const auto texto = cargarTextoConsulta(rutasPrograma))
             txtSQL->setPlainText(*texto);
     });
 }
 
 void TformMenuPrincipal::cargarAjustesEnControles()
 {
-    const Ajustes a = cargarAjustes();
+    const Ajustes a = cargarAjustes(rutasPrograma);
     txtNombreCampoCLOB->setText(a.campoLob);
     txtRuta->setText(a.rutaDestino);
     txtNombreCampoDocumento->setText(a.campoNombreDocumento);
@@ -104,7 +104,7 @@ void TformMenuPrincipal::showEvent(QShowEvent *evento)
 void TformMenuPrincipal::FormClose()
 {
     bTGuardarClick();
-    guardarTextoConsulta(textoConsultaVentana(*txtSQL));
+    guardarTextoConsulta(rutasPrograma, textoConsultaVentana(*txtSQL));
     guardarAjustesDeControles();
 }
 
@@ -130,7 +130,7 @@ Ajustes TformMenuPrincipal::ajustesDeControles() const
 void TformMenuPrincipal::guardarAjustesDeControles()
 {
     bool avisado = false;
-    guardarAjustes(ajustesDeControles(), [this, &avisado](const QString &aviso) {
+    guardarAjustes(rutasPrograma, ajustesDeControles(), [this, &avisado](const QString &aviso) {
         if (!avisado)
             mostrarError(aviso);
         avisado = true;

@@ -3,6 +3,7 @@
 #include "Dialogos.h"
 #include "baseDatos.h"
 #include "consulta.h"
+#include "rutasPrograma.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -38,9 +39,10 @@ struct EstadoDialogoFichero {
 class TformMenuPrincipal : public QMainWindow {
     Q_OBJECT
 public:
-    // Without dialogos the window uses the real message boxes and dialogs (DialogosQt); without
-    // ficheros, the system's file services, kept off the program's own files.
-    explicit TformMenuPrincipal(std::shared_ptr<Dialogos> dialogos = {},
+    // rutas: where the program's own files lie. Without dialogos the window uses the real
+    // message boxes and dialogs (DialogosQt); without ficheros, the system's file services,
+    // kept off the program's own files.
+    explicit TformMenuPrincipal(RutasPrograma rutas, std::shared_ptr<Dialogos> dialogos = {},
                                 std::shared_ptr<ServiciosFicheros> ficheros = {},
                                 QWidget *parent = nullptr);
     ~TformMenuPrincipal() override;
@@ -189,6 +191,7 @@ private:
     // The settings as the controls hold them now: what the close saves and an extraction runs on.
     Ajustes ajustesDeControles() const;
 
+    const RutasPrograma rutasPrograma;
     std::shared_ptr<Dialogos> dialogosVentana;
     // The file services of the extraction.
     std::shared_ptr<ServiciosFicheros> serviciosFicheros;

@@ -4,20 +4,18 @@
 #include "TablaAsignacion.h"
 #include "modeloAsignacion.h"
 
-#include "rutasPrograma.h"
-
 #include <QCheckBox>
 
 // Every row of the file is read: the duplicate rule is set from "Sin duplicados" only after.
 void TformMenuPrincipal::cargarAsignacionInicial()
 {
-    modeloAsignacion->cargarAlInicio(ModeloAsignacion::rutaAsignacion());
+    modeloAsignacion->cargarAlInicio(rutasPrograma.rutaAsignacion());
 }
 
 void TformMenuPrincipal::bTGuardarClick()
 {
-    crearCarpetaAjustes();
-    modeloAsignacion->guardarLista(ModeloAsignacion::rutaAsignacion());
+    rutasPrograma.crearCarpetaAjustes();
+    modeloAsignacion->guardarLista(rutasPrograma.rutaAsignacion());
 }
 
 void TformMenuPrincipal::bTInsertarClick()

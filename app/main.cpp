@@ -1,5 +1,6 @@
 #include "UnidadMenuPrincipal.h"
 #include "almacenContrasena.h"
+#include "rutasPrograma.h"
 #include "temporalPendiente.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ int main(int argc, char *argv[])
     // Only the name: a display name would be appended to every box's title on some desktops.
     QApplication::setApplicationName(QStringLiteral("Tolvenir"));
     instalarLimpiezaAlTerminar();
-    TformMenuPrincipal formMenuPrincipal;
+    TformMenuPrincipal formMenuPrincipal(
+        RutasPrograma::desdeEjecutable(QCoreApplication::applicationFilePath()));
     formMenuPrincipal.show();
     return aplicacion.exec();
 }

@@ -18,7 +18,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", error.isEmpty() ? "only a run" : error.toUtf8().constData());
         return 2;
     }
-    return ejecutarTarea(*argumentos, stdout, stderr,
+    return ejecutarTarea(*argumentos,
+                         rutasTarea(QCoreApplication::applicationFilePath(), argumentos->carpeta),
+                         stdout, stderr,
                          [](const QString &dsn, const ConfiguracionDsn &configuracion,
                             const QString &usuario, const QString &contrasena) {
                              return abrirMotorOdbc(dsn, usuario, contrasena, configuracion.clase);

@@ -2,7 +2,6 @@
 
 #include "errorExtraccion.h"
 #include "listaAsignacion.h"
-#include "rutasPrograma.h"
 #include "textoFichero.h"
 
 #include <QFileInfo>
@@ -278,11 +277,6 @@ QString ModeloAsignacion::carpetaPorDefecto()
 #else
     return QStringLiteral("/");
 #endif
-}
-
-QString ModeloAsignacion::rutaAsignacion()
-{
-    return ::rutaAsignacion();
 }
 
 void ModeloAsignacion::avisarFila(int fila)

@@ -88,8 +88,6 @@ public:
     static QString mensajeCodigoDuplicado(const QString &codigo);
     // The folder that bTInsertarClick gives a new row.
     static QString carpetaPorDefecto();
-    // asignacion.txt in the settings folder (carpetaAjustes()).
-    static QString rutaAsignacion();
 
 signals:
     void cambioRechazado(int fila, int columna, ModeloAsignacion::MotivoRechazo motivo,

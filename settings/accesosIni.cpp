@@ -2,35 +2,40 @@
 
 #include "enteros.h"
 #include "ficheroIni.h"
-#include "rutasPrograma.h"
 
-QString leerCadenaIni(const QString &seccion, const QString &clave, const QString &defecto)
+QString leerCadenaIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                      const QString &defecto)
 {
-    return leerValorIni(rutaFicheroIni(), seccion, clave).value_or(defecto);
+    return leerValorIni(rutas.rutaFicheroIni(), seccion, clave).value_or(defecto);
 }
 
-qint32 leerEnteroIni(const QString &seccion, const QString &clave, qint32 defecto)
+qint32 leerEnteroIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                     qint32 defecto)
 {
-    return convertirTextoEntero(leerCadenaIni(seccion, clave, QString())).value_or(defecto);
+    return convertirTextoEntero(leerCadenaIni(rutas, seccion, clave, QString())).value_or(defecto);
 }
 
-bool leerBooleanoIni(const QString &seccion, const QString &clave, bool defecto)
+bool leerBooleanoIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                     bool defecto)
 {
-    return leerEnteroIni(seccion, clave, defecto ? 1 : 0) != 0;
+    return leerEnteroIni(rutas, seccion, clave, defecto ? 1 : 0) != 0;
 }
 
-void escribirCadenaIni(const QString &seccion, const QString &clave, const QString &valor)
+void escribirCadenaIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                       const QString &valor)
 {
-    crearCarpetaAjustes();
-    escribirValorIni(rutaFicheroIni(), seccion, clave, valor);
+    rutas.crearCarpetaAjustes();
+    escribirValorIni(rutas.rutaFicheroIni(), seccion, clave, valor);
 }
 
-void escribirEnteroIni(const QString &seccion, const QString &clave, qint32 valor)
+void escribirEnteroIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                       qint32 valor)
 {
-    escribirCadenaIni(seccion, clave, QString::number(valor));
+    escribirCadenaIni(rutas, seccion, clave, QString::number(valor));
 }
 
-void escribirBooleanoIni(const QString &seccion, const QString &clave, bool valor)
+void escribirBooleanoIni(const RutasPrograma &rutas, const QString &seccion, const QString &clave,
+                         bool valor)
 {
-    escribirCadenaIni(seccion, clave, valor ? QStringLiteral("1") : QStringLiteral("0"));
+    escribirCadenaIni(rutas, seccion, clave, valor ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rutasPrograma.h"
+
 #include <QString>
 #include <functional>
 
@@ -20,13 +22,13 @@ struct Ajustes {
     QString blobSize;             // 13 txtBlobSize
 };
 
-// Reads the thirteen settings in order, with their defaults; never fails.
-Ajustes cargarAjustes();
+// Reads the thirteen settings of rutas' settings file in order, with their defaults; never fails.
+Ajustes cargarAjustes(const RutasPrograma &rutas);
 
 // Writes the thirteen settings in order; throws std::runtime_error at the first failure,
 // leaving the earlier ones written. When the protected store cannot be reached, the password
 // is not written anywhere: a plain value the settings file already holds stays (unless the
 // password was emptied), and avisoAlmacen gets a message to show when the password typed is
 // not that value; the save goes on.
-void guardarAjustes(const Ajustes &ajustes,
+void guardarAjustes(const RutasPrograma &rutas, const Ajustes &ajustes,
                     const std::function<void(const QString &)> &avisoAlmacen);

@@ -9,20 +9,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-
-QString &rutaEstablecida()
-{
-    static QString ruta;
-    return ruta;
-}
-
-QString &carpetaAjustesFijada()
-{
-    static QString carpeta;
-    return carpeta;
-}
 
 const QStringList &ejecutables()
 {
@@ -62,19 +51,6 @@ bool esCarpetaDelSistema(const QString &carpeta)
     return false;
 }
 
-// A folder the user cannot write still serves when the three files are there for this user
-// to rewrite in place.
-bool ficherosEscribiblesEn(const QString &carpeta)
-{
-    for (const QString &fichero : {nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
-                                   QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")}) {
-        const QString ruta = carpeta + fichero;
-        if (!QFileInfo::exists(ruta) || sinPermisoDeEscritura(ruta))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QChar separadorRuta()
@@ -84,50 +60,6 @@ QChar separadorRuta()
 #else
     return QLatin1Char('/');
 #endif
-}
-
-QString rutaEjecutable()
-{
-    if (!rutaEstablecida().isEmpty())
-        return rutaEstablecida();
-    return QCoreApplication::applicationFilePath();
-}
-
-void establecerRutaEjecutable(const QString &ruta)
-{
-    rutaEstablecida() = ruta;
-}
-
-QString carpetaEjecutable()
-{
-    const QString ruta = rutaEjecutable();
-    return ruta.left(ruta.lastIndexOf(separadorRuta()) + 1);
-}
-
-QString carpetaAjustes()
-{
-    if (!carpetaAjustesFijada().isEmpty())
-        return carpetaAjustesFijada();
-    const QString carpeta = carpetaEjecutable();
-    if (esCarpetaDelSistema(carpeta))
-        return carpetaConfiguracion();
-    if (!sinPermisoDeEscritura(carpeta) || ficherosEscribiblesEn(carpeta))
-        return carpeta;
-    return carpetaConfiguracion();
-}
-
-void fijarCarpetaAjustes(const QString &carpeta)
-{
-    carpetaAjustesFijada() = carpeta.isEmpty() || carpeta.endsWith(separadorRuta())
-                                 ? carpeta
-                                 : carpeta + separadorRuta();
-}
-
-void crearCarpetaAjustes()
-{
-    const QString carpeta = carpetaAjustes();
-    if (carpeta == carpetaConfiguracion())
-        QDir().mkpath(carpeta);
 }
 
 QString rutaFicheroIniDe(const QString &ruta)
@@ -140,27 +72,87 @@ QString rutaFicheroIniDe(const QString &ruta)
     return ruta.left(punto) + QStringLiteral(".INI");
 }
 
-QString rutaFicheroIni()
+RutasPrograma::RutasPrograma(QString rutaEjecutable, QString carpetaFijada)
+    : rutaEjecutable_(std::move(rutaEjecutable)), carpetaFijada_(std::move(carpetaFijada))
 {
-    return carpetaAjustes() + nombreFichero(rutaFicheroIniDe(rutaEjecutable()));
 }
 
-QString rutaTextoConsulta()
+RutasPrograma RutasPrograma::desdeEjecutable(const QString &rutaEjecutable,
+                                             const QString &carpetaFijada)
+{
+    QString carpeta;
+    if (!carpetaFijada.isEmpty()) {
+        carpeta = QDir(carpetaFijada).absolutePath();
+        if (!carpeta.endsWith(separadorRuta()))
+            carpeta += separadorRuta();
+    }
+    return RutasPrograma(rutaEjecutable, carpeta);
+}
+
+QString RutasPrograma::carpetaEjecutable() const
+{
+    return rutaEjecutable_.left(rutaEjecutable_.lastIndexOf(separadorRuta()) + 1);
+}
+
+QString RutasPrograma::nombreFicheroIni() const
+{
+    return nombreFichero(rutaFicheroIniDe(rutaEjecutable_));
+}
+
+// A folder the user cannot write still serves when the three files are there for this user
+// to rewrite in place.
+bool RutasPrograma::ficherosEscribiblesEn(const QString &carpeta) const
+{
+    for (const QString &fichero :
+         {nombreFicheroIni(), QStringLiteral("sql.txt"), QStringLiteral("asignacion.txt")}) {
+        const QString ruta = carpeta + fichero;
+        if (!QFileInfo::exists(ruta) || sinPermisoDeEscritura(ruta))
+            return false;
+    }
+    return true;
+}
+
+QString RutasPrograma::carpetaAjustes() const
+{
+    if (!carpetaFijada_.isEmpty())
+        return carpetaFijada_;
+    const QString carpeta = carpetaEjecutable();
+    if (esCarpetaDelSistema(carpeta))
+        return carpetaConfiguracion();
+    if (!sinPermisoDeEscritura(carpeta) || ficherosEscribiblesEn(carpeta))
+        return carpeta;
+    return carpetaConfiguracion();
+}
+
+void RutasPrograma::crearCarpetaAjustes() const
+{
+    const QString carpeta = carpetaAjustes();
+    if (carpeta == carpetaConfiguracion())
+        QDir().mkpath(carpeta);
+}
+
+QString RutasPrograma::rutaFicheroIni() const
+{
+    return carpetaAjustes() + nombreFicheroIni();
+}
+
+QString RutasPrograma::rutaTextoConsulta() const
 {
     return carpetaAjustes() + QStringLiteral("sql.txt");
 }
 
-QString rutaAsignacion()
+QString RutasPrograma::rutaAsignacion() const
 {
     return carpetaAjustes() + QStringLiteral("asignacion.txt");
 }
 
-QStringList rutasFicherosPropios()
+QStringList RutasPrograma::rutasFicherosPropios() const
 {
     const QString ajustes = carpetaAjustes();
-    QStringList rutas{ajustes + nombreFichero(rutaFicheroIniDe(rutaEjecutable())),
-                      ajustes + QStringLiteral("sql.txt"), ajustes + QStringLiteral("asignacion.txt")};
+    QStringList rutas{ajustes + nombreFicheroIni(), ajustes + QStringLiteral("sql.txt"),
+                      ajustes + QStringLiteral("asignacion.txt")};
     QStringList carpetas{carpetaEjecutable()};
+    // tolvenir-tarea's paths are the window's: the running program is one of them too.
     if (QCoreApplication::instance()) {
         rutas << QCoreApplication::applicationFilePath();
         carpetas << QCoreApplication::applicationDirPath() + separadorRuta();

@@ -1,13 +1,12 @@
 #include "textoConsulta.h"
 
-#include "rutasPrograma.h"
 #include "textoFichero.h"
 
 #include <QFileInfo>
 
-std::optional<QString> cargarTextoConsulta()
+std::optional<QString> cargarTextoConsulta(const RutasPrograma &rutas)
 {
-    const QString ruta = rutaTextoConsulta();
+    const QString ruta = rutas.rutaTextoConsulta();
     if (!QFileInfo::exists(ruta))
         return std::nullopt;
     QString texto = decodificarTexto(leerFicheroCompleto(ruta));
@@ -16,12 +15,12 @@ std::optional<QString> cargarTextoConsulta()
     return texto;
 }
 
-void guardarTextoConsulta(const QString &texto)
+void guardarTextoConsulta(const RutasPrograma &rutas, const QString &texto)
 {
     QString lineas = texto;
     lineas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lineas.replace(u'\r', u'\n');
     lineas.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    crearCarpetaAjustes();
-    escribirFicheroCompleto(rutaTextoConsulta(), codificarTexto(lineas));
+    rutas.crearCarpetaAjustes();
+    escribirFicheroCompleto(rutas.rutaTextoConsulta(), codificarTexto(lineas));
 }

@@ -13,13 +13,11 @@
 #include "paradaTarea.h"
 #include "progresoTarea.h"
 #include "resumenTarea.h"
-#include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "serviciosFicherosSimulados.h"
 #include "textoConsulta.h"
 #include "textoFichero.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
@@ -36,9 +34,9 @@ public:
     explicit ErrorTarea(const QString &mensaje) : std::runtime_error(mensaje.toStdString()) {}
 };
 
-QStringList leerAsignacion()
+QStringList leerAsignacion(const RutasPrograma &rutas)
 {
-    const QString ruta = rutaAsignacion();
+    const QString ruta = rutas.rutaAsignacion();
     if (!QFileInfo::exists(ruta))
         return {};
     return lineasDeLista(leerFicheroCompleto(ruta));
@@ -146,8 +144,16 @@ EsperaConsulta esperaConParada(BaseDatos &bd)
 
 } // namespace
 
-int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores,
-                  const AperturaMotorBd &apertura)
+RutasPrograma rutasTarea(const QString &rutaTarea, const QString &opcionCarpeta)
+{
+    const QString carpeta = opcionCarpeta.isEmpty() ? QFileInfo(rutaTarea).path()
+                                                    : QDir(opcionCarpeta).absolutePath();
+    return RutasPrograma::desdeEjecutable(QDir(carpeta).filePath(QStringLiteral("tolvenir")),
+                                          opcionCarpeta.isEmpty() ? QString() : carpeta);
+}
+
+int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
+                  std::FILE *salida, std::FILE *errores, const AperturaMotorBd &apertura)
 {
     const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
     ProgresoTarea progreso(errores);
@@ -155,24 +161,16 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
     int estado = 0;
     bool consultaCancelada = false;
     try {
-        const QString carpeta = argumentos.carpeta.isEmpty()
-                                    ? QCoreApplication::applicationDirPath()
-                                    : QDir(argumentos.carpeta).absolutePath();
+        const QString carpeta = QFileInfo(rutas.rutaEjecutable()).path();
         if (!QFileInfo(carpeta).isDir())
             throw ErrorTarea(QStringLiteral("La carpeta %1 no existe.").arg(carpeta));
-        // The window's files: tolvenir.INI, sql.txt and asignacion.txt of that folder (or of
-        // the user's configuration folder, where the window keeps them when it must).
-        establecerRutaEjecutable(QDir(carpeta).filePath(QStringLiteral("tolvenir")));
-        // A folder named on the command line holds the three files wherever it lies.
-        if (!argumentos.carpeta.isEmpty())
-            fijarCarpetaAjustes(carpeta);
-        const QString ini = rutaFicheroIni();
+        const QString ini = rutas.rutaFicheroIni();
         if (!QFileInfo::exists(ini))
             throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
 
         // The log and the manifest are this run's before anything is read or written: the
         // lock of each is held before it is emptied, and neither may be a file of the program.
-        FicherosPropios propios(rutasFicherosPropios());
+        FicherosPropios propios(rutas.rutasFicherosPropios());
         std::unique_ptr<FicheroPorLineas> ficheroLog;
         if (!argumentos.ficheroLog.isEmpty()) {
             ficheroLog = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog,
@@ -188,17 +186,17 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
             propios.anadir(manifiesto->fd(), argumentos.manifiesto);
         }
 
-        const Ajustes ajustes = cargarAjustes();
-        const std::optional<QString> textoSql = cargarTextoConsulta();
+        const Ajustes ajustes = cargarAjustes(rutas);
+        const std::optional<QString> textoSql = cargarTextoConsulta(rutas);
         if (!textoSql)
             throw ErrorTarea(QStringLiteral("No existe el fichero %1 con la consulta SQL.")
-                                 .arg(rutaTextoConsulta()));
+                                 .arg(rutas.rutaTextoConsulta()));
         // The engine would run the text up to the NUL and silently drop the rest.
         if (textoSql->contains(QChar(0)))
             throw ErrorTarea(QStringLiteral("El fichero %1 contiene un carácter nulo (byte 0): no "
                                             "es el texto de una consulta.")
-                                 .arg(rutaTextoConsulta()));
-        const QStringList asignacion = leerAsignacion();
+                                 .arg(rutas.rutaTextoConsulta()));
+        const QStringList asignacion = leerAsignacion(rutas);
 
         BaseDatos bd(apertura);
         try {

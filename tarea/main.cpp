@@ -35,5 +35,7 @@ int main(int argc, char *argv[])
     case ArgumentosTarea::Accion::simular:
         break;
     }
-    return ejecutarTarea(*argumentos, stdout, stderr);
+    const RutasPrograma rutas =
+        rutasTarea(QCoreApplication::applicationFilePath(), argumentos->carpeta);
+    return ejecutarTarea(*argumentos, rutas, stdout, stderr);
 }

@@ -21,11 +21,11 @@ int main(int argc, char *argv[])
     const QStringList argumentos = QApplication::arguments();
     if (argumentos.size() < 2)
         return 2;
-    establecerRutaEjecutable(argumentos.at(1) + QStringLiteral("/tolvenir"));
     auto dialogos = std::make_shared<DialogosFalsos>();
     bool cerrada = false;
     {
-        TformMenuPrincipal ventana(dialogos);
+        TformMenuPrincipal ventana(
+            RutasPrograma::desdeEjecutable(argumentos.at(1) + QStringLiteral("/tolvenir")), dialogos);
         ventana.show();
         std::printf("sql=%s\nodbc=%s\ncontrasena=%s\n", qPrintable(ventana.txtSQL->toPlainText()),
                     qPrintable(ventana.txtODBC->text()), qPrintable(ventana.txtContrasena->text()));

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString asignacionJunto()
-{
-    return carpetaEjecutable() + QStringLiteral("asignacion.txt");
-}
-
 QString duplicado(const QString &codigo)
 {
     return QStringLiteral("A key with the name of \"%1\" already exists.").arg(codigo);
@@ -44,13 +39,19 @@ class PruebaAsignacionVentana : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> carpeta;
+    RutasPrograma rutas = RutasPrograma::desdeEjecutable(QString());
     std::shared_ptr<DialogosFalsos> falsos;
     std::unique_ptr<TformMenuPrincipal> v;
+
+    QString asignacionJunto() const
+    {
+        return rutas.carpetaEjecutable() + QStringLiteral("asignacion.txt");
+    }
 
     // The window shown and active on the page "Asignación carpetas", the focus in the table.
     void abrirVentana()
     {
-        v = std::make_unique<TformMenuPrincipal>(falsos);
+        v = std::make_unique<TformMenuPrincipal>(rutas, falsos);
         v->show();
         v->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
@@ -87,7 +88,7 @@ private slots:
     {
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
-        establecerRutaEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
+        rutas = RutasPrograma::desdeEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
         falsos = std::make_shared<DialogosFalsos>();
     }
 
@@ -502,7 +503,7 @@ private slots:
     void inicioConDuplicadosYLaReglaActiva()
     {
         escribirBytes(asignacionJunto(), "k=1\r\nK=2\r\n");
-        escribirBytes(rutaFicheroIni(), "[Asignaci\xf3n carpetas]\r\nDuplicados=1\r\n");
+        escribirBytes(rutas.rutaFicheroIni(), "[Asignaci\xf3n carpetas]\r\nDuplicados=1\r\n");
         abrirVentana();
         QCOMPARE(lineas(), (QStringList{"k=1", "K=2"}));
         QVERIFY(v->opAsignacionSinDuplicados->isChecked());
@@ -519,7 +520,7 @@ private slots:
 
     void inicioConDuplicadosPermitidos()
     {
-        escribirBytes(rutaFicheroIni(), "[Asignaci\xf3n carpetas]\r\nDuplicados=0\r\n");
+        escribirBytes(rutas.rutaFicheroIni(), "[Asignaci\xf3n carpetas]\r\nDuplicados=0\r\n");
         abrirVentanaCon({"k=1"});
         QVERIFY(!v->opAsignacionSinDuplicados->isChecked());
         tecla(Qt::Key_Down);
@@ -556,11 +557,11 @@ private slots:
 
     void asignacionIlegibleAlInicio()
     {
-        escribirBytes(rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\n[Asignaci\xf3n carpetas]\r\nDuplicados=0\r\n");
-        escribirBytes(carpetaEjecutable() + QStringLiteral("sql.txt"), "SELECT 1");
+        escribirBytes(rutas.rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\n[Asignaci\xf3n carpetas]\r\nDuplicados=0\r\n");
+        escribirBytes(rutas.carpetaEjecutable() + QStringLiteral("sql.txt"), "SELECT 1");
         QVERIFY(QDir().mkdir(asignacionJunto()));
         falsos->esperarError(QStringLiteral("Cannot open file %1.").arg(asignacionJunto()));
-        v = std::make_unique<TformMenuPrincipal>(falsos);
+        v = std::make_unique<TformMenuPrincipal>(rutas, falsos);
         QCOMPARE(falsos->fallos(), QStringList());
         QCOMPARE(lineas(), QStringList());
         // The later steps still ran, the duplicate rule among them.

@@ -257,9 +257,9 @@ private slots:
     {
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
-        establecerRutaEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
         falsos = std::make_shared<DialogosConsulta>();
-        v = std::make_unique<TformMenuPrincipal>(falsos);
+        v = std::make_unique<TformMenuPrincipal>(
+            RutasPrograma::desdeEjecutable(carpeta->path() + QStringLiteral("/tolvenir")), falsos);
         v->show();
     }
 

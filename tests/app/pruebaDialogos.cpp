@@ -253,8 +253,8 @@ private slots:
         QFETCH(QString, texto);
         QTemporaryDir carpeta;
         QVERIFY(carpeta.isValid());
-        establecerRutaEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
-        TformMenuPrincipal ventana;
+        TformMenuPrincipal ventana(
+            RutasPrograma::desdeEjecutable(carpeta.filePath(QStringLiteral("tolvenir"))));
         ventana.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ventana));
 

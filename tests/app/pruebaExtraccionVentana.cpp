@@ -140,7 +140,9 @@ private:
 
     std::unique_ptr<TformMenuPrincipal> nuevaVentana()
     {
-        auto v = std::make_unique<TformMenuPrincipal>(falsos_, ficheros_);
+        auto v = std::make_unique<TformMenuPrincipal>(
+            RutasPrograma::desdeEjecutable(temporal_->filePath(QStringLiteral("programa/tolvenir"))),
+            falsos_, ficheros_);
         falsos_->ventana = v.get();
         v->txtNombreCampoCLOB->setText(QStringLiteral("doc"));
         v->txtNombreCampoDocumento->setText(QStringLiteral("nombre"));
@@ -213,7 +215,6 @@ private slots:
     {
         temporal_ = std::make_unique<QTemporaryDir>();
         QVERIFY(temporal_->isValid());
-        establecerRutaEjecutable(temporal_->filePath(QStringLiteral("programa/tolvenir")));
         QVERIFY(QDir().mkpath(temporal_->filePath(QStringLiteral("programa"))));
         raiz_ = temporal_->filePath(QStringLiteral("raiz"));
         QVERIFY(QDir().mkpath(raiz_ + "/destino"));

@@ -28,42 +28,37 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-QString rutaJunto(const QString &nombre)
-{
-    return carpetaEjecutable() + nombre;
-}
-
-// Value stored in the settings file, or "<falta>" when the key is missing.
-QString valorIni(const QString &seccion, const QString &clave)
-{
-    return leerCadenaIni(seccion, clave, QStringLiteral("<falta>"));
-}
-
-// Probes with an entry of its own, so the settings file's entry stays as the test left it.
-bool almacenDisponible()
-{
-    try {
-        guardarContrasenaAlmacen(rutaFicheroIni() + QStringLiteral(".sonda"), QStringLiteral("sonda"));
-        return true;
-    } catch (const ErrorAlmacenNoDisponible &) {
-        return false;
-    }
-}
-
-} // namespace
-
 class PruebaVentana : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> carpeta;
+    RutasPrograma rutas = RutasPrograma::desdeEjecutable(QString());
     std::shared_ptr<DialogosFalsos> falsos;
 
     std::unique_ptr<TformMenuPrincipal> nuevaVentana()
     {
-        return std::make_unique<TformMenuPrincipal>(falsos);
+        return std::make_unique<TformMenuPrincipal>(rutas, falsos);
+    }
+
+    QString rutaJunto(const QString &nombre) const { return rutas.carpetaEjecutable() + nombre; }
+
+    // Value stored in the settings file, or "<falta>" when the key is missing.
+    QString valorIni(const QString &seccion, const QString &clave) const
+    {
+        return leerCadenaIni(rutas, seccion, clave, QStringLiteral("<falta>"));
+    }
+
+    // Probes with an entry of its own, so the settings file's entry stays as the test left it.
+    bool almacenDisponible() const
+    {
+        try {
+            guardarContrasenaAlmacen(rutas.rutaFicheroIni() + QStringLiteral(".sonda"),
+                                     QStringLiteral("sonda"));
+            return true;
+        } catch (const ErrorAlmacenNoDisponible &) {
+            return false;
+        }
     }
 
 private slots:
@@ -73,7 +68,7 @@ private slots:
     {
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
-        establecerRutaEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
+        rutas = RutasPrograma::desdeEjecutable(carpeta->path() + QStringLiteral("/tolvenir"));
         falsos = std::make_shared<DialogosFalsos>();
     }
 
@@ -102,7 +97,7 @@ private slots:
         QVERIFY(v->txtSQL->toPlainText().isEmpty());
         QVERIFY(v->txtLog->toPlainText().isEmpty());
         // Reading never creates the settings file.
-        QVERIFY(!QFile::exists(rutaFicheroIni()));
+        QVERIFY(!QFile::exists(rutas.rutaFicheroIni()));
     }
 
     void cerrarGuardaYElSiguienteInicioRestaura()
@@ -132,7 +127,7 @@ private slots:
         }
         QCOMPARE(leerBytes(rutaJunto(QStringLiteral("asignacion.txt"))), QByteArray());
         QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), QByteArray("SELECT a\xf1o\r\nFROM t"));
-        QVERIFY(QFile::exists(rutaFicheroIni()));
+        QVERIFY(QFile::exists(rutas.rutaFicheroIni()));
 
         auto v = nuevaVentana();
         QCOMPARE(v->txtNombreCampoCLOB->text(), QStringLiteral("DOCUMENTO"));
@@ -166,7 +161,7 @@ private slots:
 
     void ficheroDeAjustesEscritoEnWindows()
     {
-        escribirBytes(rutaFicheroIni(),
+        escribirBytes(rutas.rutaFicheroIni(),
                       "[Extraer documentos]\r\n"
                       "Campo LOB = DOCUMENTO \r\n"
                       "Nombre campo LOB=C:\\Destino\\A\xf1o\r\n"
@@ -313,30 +308,30 @@ private slots:
                 QFAIL("No Secret Service to hold the password");
             QSKIP("No Secret Service (scripts/probar.sh provides one)");
         }
-        escribirBytes(rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\nContrase\xf1" "a=tiger\r\n");
+        escribirBytes(rutas.rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\nContrase\xf1" "a=tiger\r\n");
         {
             auto v = nuevaVentana();
             QCOMPARE(v->txtContrasena->text(), QStringLiteral("tiger"));
             QVERIFY(v->close());
         }
-        QVERIFY(!leerBytes(rutaFicheroIni()).contains("tiger"));
+        QVERIFY(!leerBytes(rutas.rutaFicheroIni()).contains("tiger"));
         QCOMPARE(valorIni(QStringLiteral("Base datos"), QStringLiteral("Contraseña")),
                  QStringLiteral("<falta>"));
-        QCOMPARE(leerContrasenaAlmacen(rutaFicheroIni()), std::optional<QString>(QStringLiteral("tiger")));
+        QCOMPARE(leerContrasenaAlmacen(rutas.rutaFicheroIni()), std::optional<QString>(QStringLiteral("tiger")));
         {
             auto v = nuevaVentana();
             QCOMPARE(v->txtContrasena->text(), QStringLiteral("tiger"));
             v->txtContrasena->setText(QStringLiteral("contraseña nueva"));
             QVERIFY(v->close());
         }
-        QCOMPARE(leerContrasenaAlmacen(rutaFicheroIni()),
+        QCOMPARE(leerContrasenaAlmacen(rutas.rutaFicheroIni()),
                  std::optional<QString>(QStringLiteral("contraseña nueva")));
-        QVERIFY(!leerBytes(rutaFicheroIni()).contains("nueva"));
+        QVERIFY(!leerBytes(rutas.rutaFicheroIni()).contains("nueva"));
     }
 
     void sqlIlegibleAlInicioSeAvisaYLoDemasSeCarga()
     {
-        escribirBytes(rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\n");
+        escribirBytes(rutas.rutaFicheroIni(), "[Base datos]\r\nUsuario=scott\r\n");
         QVERIFY(QDir().mkdir(rutaJunto(QStringLiteral("sql.txt"))));
         falsos->esperarError(QStringLiteral("Cannot open file %1.").arg(rutaJunto(QStringLiteral("sql.txt"))));
         auto v = nuevaVentana();

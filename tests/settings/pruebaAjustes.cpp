@@ -79,6 +79,7 @@ class PruebaAjustes : public QObject {
 
     QTemporaryDir raiz;
     std::unique_ptr<QTemporaryDir> carpeta;
+    RutasPrograma rutas = RutasPrograma::desdeEjecutable(QString());
     QString ini;
     bool almacenDisponible = false;
     QStringList avisos;
@@ -103,9 +104,9 @@ private slots:
     void init()
     {
         carpeta = std::make_unique<QTemporaryDir>(raiz.filePath(QStringLiteral("XXXXXX")));
-        establecerRutaEjecutable(carpeta->filePath(QStringLiteral("tolvenir")));
+        rutas = RutasPrograma::desdeEjecutable(carpeta->filePath(QStringLiteral("tolvenir")));
         ini = carpeta->filePath(QStringLiteral("tolvenir.INI"));
-        QCOMPARE(rutaFicheroIni(), ini);
+        QCOMPARE(rutas.rutaFicheroIni(), ini);
         avisos.clear();
     }
 
@@ -113,7 +114,7 @@ private slots:
     {
         const QStringList esperados{QString(), carpeta->path() + u'/', QString(), "0", "1", "0",
                                     "5", "2", QString(), QString(), QString(), QString(), "100000"};
-        QCOMPARE(campos(cargarAjustes()), esperados);
+        QCOMPARE(campos(cargarAjustes(rutas)), esperados);
         QVERIFY(QDir(carpeta->path()).isEmpty());
     }
 
@@ -153,20 +154,20 @@ private slots:
         QFETCH(QString, esperado);
 
         escribirBytes(ini, codificarTexto(contenido.replace(u'\n', QStringLiteral("\r\n"))));
-        QCOMPARE(campos(cargarAjustes()).at(numero - 1), esperado);
+        QCOMPARE(campos(cargarAjustes(rutas)).at(numero - 1), esperado);
     }
 
     void accesosBooleanosYEnteros()
     {
-        escribirBooleanoIni(QStringLiteral("S"), QStringLiteral("Si"), true);
-        escribirBooleanoIni(QStringLiteral("S"), QStringLiteral("No"), false);
-        escribirEnteroIni(QStringLiteral("S"), QStringLiteral("Minimo"), -2147483647 - 1);
+        escribirBooleanoIni(rutas, QStringLiteral("S"), QStringLiteral("Si"), true);
+        escribirBooleanoIni(rutas, QStringLiteral("S"), QStringLiteral("No"), false);
+        escribirEnteroIni(rutas, QStringLiteral("S"), QStringLiteral("Minimo"), -2147483647 - 1);
         QCOMPARE(leerBytes(ini), QByteArray("[S]\r\nSi=1\r\nNo=0\r\nMinimo=-2147483648\r\n"));
-        QCOMPARE(leerBooleanoIni(QStringLiteral("S"), QStringLiteral("Si"), false), true);
-        QCOMPARE(leerBooleanoIni(QStringLiteral("S"), QStringLiteral("No"), true), false);
-        QCOMPARE(leerBooleanoIni(QStringLiteral("S"), QStringLiteral("Falta"), true), true);
-        QCOMPARE(leerEnteroIni(QStringLiteral("S"), QStringLiteral("Minimo"), 0), -2147483647 - 1);
-        QCOMPARE(leerCadenaIni(QStringLiteral("S"), QStringLiteral("Falta"), QStringLiteral("def")),
+        QCOMPARE(leerBooleanoIni(rutas, QStringLiteral("S"), QStringLiteral("Si"), false), true);
+        QCOMPARE(leerBooleanoIni(rutas, QStringLiteral("S"), QStringLiteral("No"), true), false);
+        QCOMPARE(leerBooleanoIni(rutas, QStringLiteral("S"), QStringLiteral("Falta"), true), true);
+        QCOMPARE(leerEnteroIni(rutas, QStringLiteral("S"), QStringLiteral("Minimo"), 0), -2147483647 - 1);
+        QCOMPARE(leerCadenaIni(rutas, QStringLiteral("S"), QStringLiteral("Falta"), QStringLiteral("def")),
                  QStringLiteral("def"));
     }
 
@@ -178,7 +179,7 @@ private slots:
         a.nCaracteres = QStringLiteral("$1F");
         a.blobSize = QStringLiteral("0x1A");
         a.contrasena = QStringLiteral("secreta");
-        guardarAjustes(a, aviso);
+        guardarAjustes(rutas, a, aviso);
 
         const QByteArray esperado("[Extraer documentos]\r\n"
                                   "Campo LOB=DOC\r\n"
@@ -198,7 +199,7 @@ private slots:
                                   "Tama\xF1o de cach\xE9 BLOB=26\r\n");
         QCOMPARE(leerBytes(ini), esperado);
 
-        QStringList leidos = campos(cargarAjustes());
+        QStringList leidos = campos(cargarAjustes(rutas));
         QCOMPARE(leidos.at(9), almacenDisponible ? QStringLiteral("secreta") : QString());
         leidos.removeAt(9);
         a.posInicio = QStringLiteral("7");
@@ -213,15 +214,45 @@ private slots:
     {
         const QString ejecutable = carpeta->filePath(QStringLiteral("文档/tolvenir"));
         QVERIFY(QDir().mkpath(QFileInfo(ejecutable).path()));
-        establecerRutaEjecutable(ejecutable);
+        rutas = RutasPrograma::desdeEjecutable(ejecutable);
 
-        const Ajustes porDefecto = cargarAjustes();
+        const Ajustes porDefecto = cargarAjustes(rutas);
         QCOMPARE(porDefecto.rutaDestino, carpeta->filePath(QStringLiteral("文档/")));
-        guardarAjustes(porDefecto, aviso);
-        const QByteArray bytes = leerBytes(rutaFicheroIni());
+        guardarAjustes(rutas, porDefecto, aviso);
+        const QByteArray bytes = leerBytes(rutas.rutaFicheroIni());
         QVERIFY(bytes.startsWith(marcaUtf8));
         QVERIFY(bytes.contains(QStringLiteral("[Asignación carpetas]\r\nDuplicados=1\r\n").toUtf8()));
-        QCOMPARE(campos(cargarAjustes()), campos(porDefecto));
+        QCOMPARE(campos(cargarAjustes(rutas)), campos(porDefecto));
+    }
+
+    // Each value keeps to its own files: two in one process do not see each other's.
+    void dosProgramasEnUnProceso()
+    {
+        const QTemporaryDir otra(raiz.filePath(QStringLiteral("XXXXXX")));
+        const RutasPrograma otras = RutasPrograma::desdeEjecutable(otra.filePath(QStringLiteral("tolvenir")));
+        guardarAjustes(rutas, ajustesA(), aviso);
+        guardarAjustes(otras, ajustesB(), aviso);
+        QCOMPARE(campos(cargarAjustes(rutas)).at(0), QStringLiteral("DOC"));
+        QCOMPARE(campos(cargarAjustes(otras)).at(0), QStringLiteral("FICHERO"));
+        ::guardarTextoConsulta(otras, QStringLiteral("select 2"));
+        QCOMPARE(::cargarTextoConsulta(rutas), std::nullopt);
+        QCOMPARE(otras.rutaAsignacion(), otra.filePath(QStringLiteral("asignacion.txt")));
+    }
+
+    // tolvenir-tarea --carpeta: a fixed folder (relative ones from the current folder) holds the
+    // three files, whatever the executable's folder.
+    void carpetaFijada()
+    {
+        const QString anterior = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(raiz.path()));
+        const RutasPrograma fijadas = RutasPrograma::desdeEjecutable(
+            QStringLiteral("/usr/bin/tolvenir"), QFileInfo(carpeta->path()).fileName());
+        QVERIFY(QDir::setCurrent(anterior));
+        QCOMPARE(fijadas.carpetaAjustes(), carpeta->path() + u'/');
+        QCOMPARE(fijadas.rutaFicheroIni(), ini);
+        QCOMPARE(fijadas.rutaTextoConsulta(), carpeta->filePath(QStringLiteral("sql.txt")));
+        QCOMPARE(fijadas.carpetaEjecutable(), QStringLiteral("/usr/bin/"));
+        QVERIFY(fijadas.rutasFicherosPropios().contains(QStringLiteral("/usr/bin/tolvenir-tarea")));
     }
 
     void guardadoParcial_data()
@@ -239,13 +270,13 @@ private slots:
         QFETCH(QString, texto);
 
         const Ajustes antes = ajustesA();
-        guardarAjustes(antes, aviso);
+        guardarAjustes(rutas, antes, aviso);
         Ajustes despues = ajustesB();
         (malo == 7 ? despues.posInicio : malo == 8 ? despues.nCaracteres : despues.blobSize) = texto;
 
-        QCOMPARE(mensajeDe([&] { guardarAjustes(despues, aviso); }),
+        QCOMPARE(mensajeDe([&] { guardarAjustes(rutas, despues, aviso); }),
                  QStringLiteral("'%1' is not a valid integer value").arg(texto));
-        const QStringList leidos = campos(cargarAjustes());
+        const QStringList leidos = campos(cargarAjustes(rutas));
         for (int n = 1; n <= 13; ++n) {
             const QString esperado = campos(n < malo ? despues : antes).at(n - 1);
             QVERIFY2(leidos.at(n - 1) == esperado, qPrintable(QStringLiteral("No. %1").arg(n)));
@@ -255,8 +286,8 @@ private slots:
     void escrituraRechazada()
     {
         QVERIFY(QDir().mkdir(ini));
-        QCOMPARE(campos(cargarAjustes()).at(6), QStringLiteral("5"));
-        QCOMPARE(mensajeDe([&] { guardarAjustes(ajustesA(), aviso); }),
+        QCOMPARE(campos(cargarAjustes(rutas)).at(6), QStringLiteral("5"));
+        QCOMPARE(mensajeDe([&] { guardarAjustes(rutas, ajustesA(), aviso); }),
                  QStringLiteral("Unable to write to ") + ini);
     }
 
@@ -264,23 +295,23 @@ private slots:
     {
         EXIGIR_ALMACEN();
         escribirBytes(ini, "[Base datos]\r\nUsuario=ana\r\nContrase\xF1" "a=plana\r\nNombre ODBC=dsn\r\n");
-        Ajustes a = cargarAjustes();
+        Ajustes a = cargarAjustes(rutas);
         QCOMPARE(a.contrasena, QStringLiteral("plana"));
         QCOMPARE(a.usuario, QStringLiteral("ana"));
 
-        guardarAjustes(a, aviso);
+        guardarAjustes(rutas, a, aviso);
         QCOMPARE(avisos, QStringList());
         QVERIFY(!leerBytes(ini).contains("plana"));
         QVERIFY(!leerBytes(ini).contains("Contrase"));
         QCOMPARE(leerContrasenaAlmacen(ini), std::optional<QString>(QStringLiteral("plana")));
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("plana"));
 
         a.contrasena = QStringLiteral("nueva ñ");
-        guardarAjustes(a, aviso);
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("nueva ñ"));
+        guardarAjustes(rutas, a, aviso);
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("nueva ñ"));
         a.contrasena.clear();
-        guardarAjustes(a, aviso);
-        QCOMPARE(cargarAjustes().contrasena, QString());
+        guardarAjustes(rutas, a, aviso);
+        QCOMPARE(cargarAjustes(rutas).contrasena, QString());
         QCOMPARE(leerContrasenaAlmacen(ini), std::nullopt);
         QCOMPARE(avisos, QStringList());
     }
@@ -291,16 +322,16 @@ private slots:
         EXIGIR_ALMACEN();
         const QString enlace = raiz.filePath(QStringLiteral("enlace-") + QFileInfo(carpeta->path()).fileName());
         QVERIFY(QFile::link(carpeta->path(), enlace));
-        establecerRutaEjecutable(enlace + QStringLiteral("/tolvenir"));
+        rutas = RutasPrograma::desdeEjecutable(enlace + QStringLiteral("/tolvenir"));
         Ajustes a = ajustesA();
         a.contrasena = QStringLiteral("por el enlace");
-        guardarAjustes(a, aviso);
-        establecerRutaEjecutable(carpeta->filePath(QStringLiteral("tolvenir")));
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("por el enlace"));
+        guardarAjustes(rutas, a, aviso);
+        rutas = RutasPrograma::desdeEjecutable(carpeta->filePath(QStringLiteral("tolvenir")));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("por el enlace"));
         a.contrasena = QStringLiteral("por la carpeta");
-        guardarAjustes(a, aviso);
-        establecerRutaEjecutable(enlace + QStringLiteral("/tolvenir"));
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("por la carpeta"));
+        guardarAjustes(rutas, a, aviso);
+        rutas = RutasPrograma::desdeEjecutable(enlace + QStringLiteral("/tolvenir"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("por la carpeta"));
         QCOMPARE(avisos, QStringList());
     }
 
@@ -309,7 +340,7 @@ private slots:
         EXIGIR_ALMACEN();
         guardarContrasenaAlmacen(ini, QStringLiteral("guardada"));
         escribirBytes(ini, "[Base datos]\r\nContrase\xF1" "a=plana\r\n");
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("guardada"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("guardada"));
         // Each settings file has an entry of its own.
         QCOMPARE(leerContrasenaAlmacen(ini + QStringLiteral(".otro")), std::nullopt);
     }
@@ -340,7 +371,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, texto);
         escribirBytes(carpeta->filePath(QStringLiteral("sql.txt")), bytes);
-        QCOMPARE(::cargarTextoConsulta(), std::optional<QString>(texto));
+        QCOMPARE(::cargarTextoConsulta(rutas), std::optional<QString>(texto));
     }
 
     void guardarTextoConsulta_data()
@@ -360,14 +391,14 @@ private slots:
         QFETCH(QByteArray, bytes);
         const QString ruta = carpeta->filePath(QStringLiteral("sql.txt"));
         escribirBytes(ruta, "texto anterior, mas largo que el nuevo");
-        ::guardarTextoConsulta(texto);
+        ::guardarTextoConsulta(rutas, texto);
         QCOMPARE(leerBytes(ruta), bytes);
-        QCOMPARE(::cargarTextoConsulta(), std::optional<QString>(texto));
+        QCOMPARE(::cargarTextoConsulta(rutas), std::optional<QString>(texto));
     }
 
     void textoConsultaSinFichero()
     {
-        QCOMPARE(::cargarTextoConsulta(), std::nullopt);
+        QCOMPARE(::cargarTextoConsulta(rutas), std::nullopt);
         QVERIFY(QDir(carpeta->path()).isEmpty());
     }
 
@@ -375,8 +406,8 @@ private slots:
     {
         const QString ruta = carpeta->filePath(QStringLiteral("sql.txt"));
         QVERIFY(QDir().mkdir(ruta));
-        QCOMPARE(mensajeDe([] { ::cargarTextoConsulta(); }), QStringLiteral("Cannot open file ") + ruta);
-        QCOMPARE(mensajeDe([] { ::guardarTextoConsulta(QStringLiteral("select 1")); }),
+        QCOMPARE(mensajeDe([this] { ::cargarTextoConsulta(rutas); }), QStringLiteral("Cannot open file ") + ruta);
+        QCOMPARE(mensajeDe([this] { ::guardarTextoConsulta(rutas, QStringLiteral("select 1")); }),
                  QStringLiteral("Cannot create file ") + ruta);
     }
 };

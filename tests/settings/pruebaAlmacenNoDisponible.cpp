@@ -14,6 +14,7 @@ class PruebaAlmacenNoDisponible : public QObject {
     Q_OBJECT
 
     QTemporaryDir carpeta;
+    RutasPrograma rutas = RutasPrograma::desdeEjecutable(QString());
     QString ini;
     QStringList avisos;
     std::function<void(const QString &)> aviso = [this](const QString &m) { avisos << m; };
@@ -23,8 +24,8 @@ private slots:
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS",
                 "unix:path=" + carpeta.filePath(QStringLiteral("no-hay-bus")).toUtf8());
-        establecerRutaEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
-        ini = rutaFicheroIni();
+        rutas = RutasPrograma::desdeEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
+        ini = rutas.rutaFicheroIni();
     }
 
     void init()
@@ -45,18 +46,18 @@ private slots:
 
     void cargarTomaElValorPlano()
     {
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("plana"));
     }
 
     // The password typed is kept nowhere; the plain value the file held stays, as the only copy.
     void guardarAvisaYSigue()
     {
-        Ajustes a = cargarAjustes();
+        Ajustes a = cargarAjustes(rutas);
         a.contrasena = QStringLiteral("secreta");
         a.odbc = QStringLiteral("dsn");
         a.nombreBd = QStringLiteral("bd");
         a.blobSize = QStringLiteral("64");
-        guardarAjustes(a, aviso);
+        guardarAjustes(rutas, a, aviso);
 
         QCOMPARE(avisos, QStringList{QStringLiteral("No se pudo guardar la contraseña: el almacén "
                                                     "protegido de contraseñas no está disponible.")});
@@ -65,21 +66,21 @@ private slots:
         QVERIFY(bytes.startsWith("[Base datos]\r\nUsuario=ana\r\nContrase\xF1" "a=plana\r\n"
                                  "Nombre ODBC=dsn\r\nNombre Base Datos=bd\r\n"
                                  "Tama\xF1o de cach\xE9 BLOB=64\r\n["));
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("plana"));
     }
 
     void contrasenaPlanaSinCambiosNoAvisa()
     {
-        guardarAjustes(cargarAjustes(), aviso);
+        guardarAjustes(rutas, cargarAjustes(rutas), aviso);
         QCOMPARE(avisos, QStringList());
-        QCOMPARE(cargarAjustes().contrasena, QStringLiteral("plana"));
+        QCOMPARE(cargarAjustes(rutas).contrasena, QStringLiteral("plana"));
     }
 
     void contrasenaVaciaNoAvisa()
     {
-        Ajustes a = cargarAjustes();
+        Ajustes a = cargarAjustes(rutas);
         a.contrasena.clear();
-        guardarAjustes(a, aviso);
+        guardarAjustes(rutas, a, aviso);
         QCOMPARE(avisos, QStringList());
         QVERIFY(!leerBytes(ini).contains("Contrase"));
     }

@@ -17,13 +17,14 @@ class PruebaAlmacenSinLlavero : public QObject {
     Q_OBJECT
 
     QTemporaryDir carpeta;
+    RutasPrograma rutas = RutasPrograma::desdeEjecutable(QString());
 
 private slots:
     void initTestCase()
     {
         if (!motivoAlmacenNoDisponible().isEmpty())
             QSKIP("no Secret Service in this session");
-        establecerRutaEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
+        rutas = RutasPrograma::desdeEjecutable(carpeta.filePath(QStringLiteral("tolvenir")));
     }
 
     void guardarNoPideCrearUnLlavero()
@@ -33,21 +34,21 @@ private slots:
         QElapsedTimer reloj;
         reloj.start();
         try {
-            guardarContrasenaAlmacen(rutaFicheroIni(), QStringLiteral("secreta"));
+            guardarContrasenaAlmacen(rutas.rutaFicheroIni(), QStringLiteral("secreta"));
             QFAIL("stored without a default keyring");
         } catch (const ErrorAlmacenNoDisponible &) {
         }
         QStringList avisos;
-        Ajustes a = cargarAjustes();
+        Ajustes a = cargarAjustes(rutas);
         a.contrasena = QStringLiteral("secreta");
-        guardarAjustes(a, [&avisos](const QString &m) { avisos << m; });
+        guardarAjustes(rutas, a, [&avisos](const QString &m) { avisos << m; });
         QCOMPARE(avisos, QStringList{QStringLiteral("No se pudo guardar la contraseña: el almacén "
                                                     "protegido de contraseñas no está disponible.")});
-        QVERIFY(!leerBytes(rutaFicheroIni()).contains("secreta"));
+        QVERIFY(!leerBytes(rutas.rutaFicheroIni()).contains("secreta"));
         // An emptied box still removes the entry, which needs no keyring.
         a.contrasena.clear();
         avisos.clear();
-        guardarAjustes(a, [&avisos](const QString &m) { avisos << m; });
+        guardarAjustes(rutas, a, [&avisos](const QString &m) { avisos << m; });
         QCOMPARE(avisos, QStringList());
         QCOMPARE(QDir(qEnvironmentVariable("HOME") + "/.local/share/keyrings").entryList(QDir::Files), antes);
     }
