@@ -6,8 +6,15 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,11 +39,92 @@ QString nombreDe(const QString &ruta)
     return ruta.mid(ruta.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether the folder finds an entry under another letter case of its name: set when some
+// entry (or only soloNombre) has another spelling the folder lists no entry for; nullopt when
+// no entry has letters to try. Only ASCII letters are swapped: every drive that ignores case
+// folds those.
+std::optional<bool> otraGrafiaEncontrada(const QByteArray &carpeta, const QByteArray &soloNombre = {})
+{
+    DIR *lista = ::opendir(carpeta.constData());
+    if (!lista)
+        return std::nullopt;
+    QSet<QByteArray> nombres;
+    while (const dirent *entrada = ::readdir(lista))
+        nombres.insert(QByteArray(entrada->d_name));
+    std::optional<bool> encontrada;
+    for (const QByteArray &nombre : std::as_const(nombres)) {
+        if (nombre == "." || nombre == ".." || (!soloNombre.isEmpty() && nombre != soloNombre))
+            continue;
+        QByteArray grafia = nombre;
+        for (char &c : grafia)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                c ^= 0x20;
+        if (grafia == nombre || nombres.contains(grafia))
+            continue;
+        struct stat datos;
+        encontrada = ::fstatat(::dirfd(lista), grafia.constData(), &datos, AT_SYMLINK_NOFOLLOW) == 0;
+        break;
+    }
+    ::closedir(lista);
+    return encontrada;
+}
+
+// Whether a folder that is there takes names that differ only in letter case as one name.
+// Asked through its entries; without one that has letters, through its own name in its parent
+// on the same drive; where neither tells (an empty drive), FAT and exFAT ignore case.
+bool carpetaIgnoraMayusculas(const QByteArray &carpeta)
+{
+    if (const std::optional<bool> respuesta = otraGrafiaEncontrada(carpeta))
+        return *respuesta;
+    char *resuelta = ::realpath(carpeta.constData(), nullptr);
+    const QByteArray real(resuelta ? resuelta : "");
+    std::free(resuelta);
+    const qsizetype barra = real.lastIndexOf('/');
+    struct stat datos, datosPadre;
+    if (barra >= 0 && real.size() > 1) {
+        const QByteArray padre = barra == 0 ? QByteArrayLiteral("/") : real.left(barra);
+        if (::stat(real.constData(), &datos) == 0 && ::stat(padre.constData(), &datosPadre) == 0
+            && datos.st_dev == datosPadre.st_dev)
+            if (const auto respuesta = otraGrafiaEncontrada(padre, real.mid(barra + 1)))
+                return *respuesta;
+    }
+    struct statfs sistema;
+    return ::statfs(carpeta.constData(), &sistema) == 0
+           && (sistema.f_type == 0x4d44 || sistema.f_type == 0x2011BAB0);
+}
+
 } // namespace
+
+// Asked of the nearest folder that is there: one the run would make lies on its drive.
+bool ServiciosFicherosSimulados::ignoraMayusculas(QString carpeta) const
+{
+    while (!sistema_.existeCarpeta(carpeta) && carpeta.contains(QLatin1Char('/'))
+           && carpeta != QLatin1String("/"))
+        carpeta = carpetaDe(carpeta);
+    const auto hallada = ignoraMayusculas_.constFind(carpeta);
+    if (hallada != ignoraMayusculas_.constEnd())
+        return *hallada;
+    const bool ignora = carpetaIgnoraMayusculas(QFile::encodeName(carpeta));
+    ignoraMayusculas_.insert(carpeta, ignora);
+    return ignora;
+}
+
+// What the run would have made is known by this key: where the drive ignores letter case,
+// every spelling of a path is one (A.PDF then a.pdf is one file there).
+QString ServiciosFicherosSimulados::clave(const QString &ruta) const
+{
+    const QString limpia = sinSeparadorFinal(ruta);
+    return ignoraMayusculas(carpetaDe(limpia)) ? limpia.toCaseFolded() : limpia;
+}
 
 bool ServiciosFicherosSimulados::haraCarpeta(const QString &ruta) const
 {
-    return carpetas_.contains(sinSeparadorFinal(ruta));
+    return !carpetas_.isEmpty() && carpetas_.contains(clave(ruta));
+}
+
+bool ServiciosFicherosSimulados::haraFichero(const QString &ruta) const
+{
+    return !ficheros_.isEmpty() && ficheros_.contains(clave(ruta));
 }
 
 bool ServiciosFicherosSimulados::existeCarpeta(const QString &ruta) const
@@ -46,7 +134,7 @@ bool ServiciosFicherosSimulados::existeCarpeta(const QString &ruta) const
 
 bool ServiciosFicherosSimulados::existeFichero(const QString &ruta) const
 {
-    return ficheros_.contains(ruta) || sistema_.existeFichero(ruta);
+    return haraFichero(ruta) || sistema_.existeFichero(ruta);
 }
 
 // A new entry could be made in carpeta: it is there (or would be) and this user may write in it.
@@ -65,8 +153,8 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     const QString carpeta = sinSeparadorFinal(ruta);
     // A link that leads nowhere is no file to the questions, but no folder can be made there.
     if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
-        && !ficheros_.contains(carpeta) && puedeCrearEn(carpetaDe(carpeta)))
-        carpetas_.insert(carpeta);
+        && !haraFichero(carpeta) && puedeCrearEn(carpetaDe(carpeta)))
+        carpetas_.insert(clave(carpeta));
 }
 
 bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, const QString &destino)
@@ -78,7 +166,7 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     if (nombreDe(destino).isEmpty())
         throw fallo(EISDIR);
     // Nothing may stand at destino, not even a dangling link.
-    if (ficheros_.contains(destino) || haraCarpeta(destino)
+    if (haraFichero(destino) || haraCarpeta(destino)
         || QFileInfo(destino).isSymLink() || QFileInfo::exists(destino))
         return false;
     if (!existeFichero(origen))
@@ -89,7 +177,7 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     const QString largo = mensajeNombreLargo(destino);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
-    ficheros_.insert(destino);
+    ficheros_.insert(clave(destino));
     return true;
 }
 
@@ -117,7 +205,7 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
     if (existeFichero(ruta)) {
         if (!reemplazar)
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        if (!ficheros_.contains(ruta)) {
+        if (!haraFichero(ruta)) {
             // A link is replaced itself, where the folder takes a new entry; a file this user
             // may not write is not replaced.
             const bool puede = QFileInfo(ruta).isSymLink()
@@ -131,5 +219,5 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
     } else if (enlace && !reemplazar) {
         throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
-    ficheros_.insert(ruta);
+    ficheros_.insert(clave(ruta));
 }

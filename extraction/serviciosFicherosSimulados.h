@@ -2,6 +2,7 @@
 
 #include "serviciosFicheros.h"
 
+#include <QHash>
 #include <QSet>
 
 // The file services of a dry run: every question is answered from the real file system as the
@@ -22,9 +23,13 @@ public:
 
 private:
     bool haraCarpeta(const QString &ruta) const;
+    bool haraFichero(const QString &ruta) const;
     bool puedeCrearEn(const QString &carpeta) const;
+    QString clave(const QString &ruta) const;
+    bool ignoraMayusculas(QString carpeta) const;
 
     ServiciosFicherosSistema sistema_;
-    QSet<QString> carpetas_;  // the run would have made these
+    QSet<QString> carpetas_;  // the run would have made these (by clave())
     QSet<QString> ficheros_;  // and written these
+    mutable QHash<QString, bool> ignoraMayusculas_;  // by folder that is there
 };

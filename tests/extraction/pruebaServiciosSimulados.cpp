@@ -134,6 +134,14 @@ private slots:
                                                       "copiar origen.pdf carpeta/" + QString(300, 'b')};
         QTest::newRow("link to a file not writable")
             << QStringList{"escribir carpeta/aAjeno reemplazar", "escribir ajeno.pdf reemplazar"};
+        // exFAT ignores letter case: there A.PDF and a.pdf are one file, NUEVA and nueva one folder.
+        QTest::newRow("letter case")
+            << QStringList{"escribir carpeta/A.PDF", "escribir carpeta/a.pdf",
+                           "escribir carpeta/a.pdf reemplazar", "escribir carpeta/EXISTE.PDF",
+                           "copiar origen.pdf carpeta/C.PDF", "copiar origen.pdf carpeta/c.pdf",
+                           "crear carpeta/NUEVA", "crear carpeta/nueva", "escribir carpeta/NUEVA/X.PDF",
+                           "escribir carpeta/nueva/x.pdf", "escribir carpeta/F", "crear carpeta/f",
+                           "escribir carpeta/f/g.pdf", "crear carpeta/Sub", "escribir carpeta/SUB reemplazar"};
         QTest::newRow("copies") << QStringList{"copiar origen.pdf carpeta/c.pdf",
                                                "copiar origen.pdf carpeta/existe.pdf",
                                                "copiar origen.pdf carpeta/sub",
