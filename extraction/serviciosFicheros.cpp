@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +19,11 @@
 
 namespace {
 
-QString mensajeNoSeCrea(const QString &ruta)
+// numeroError: that of the call that made or placed the file, where it says more.
+QString mensajeNoSeCrea(const QString &ruta, int numeroError = 0)
 {
+    if (numeroError == ENAMETOOLONG)
+        return mensajeNombreRechazado(ruta);
     return QStringLiteral("Cannot create file %1").arg(ruta);
 }
 
@@ -283,6 +287,26 @@ QString mensajeNombreLargo(const QString &ruta)
         .arg(maximo);
 }
 
+QString mensajeRutaLarga(const QString &ruta)
+{
+    return QStringLiteral("Cannot create file %1: the path is longer than the %2 bytes the "
+                          "system takes")
+        .arg(ruta)
+        .arg(PATH_MAX - 1);
+}
+
+QString mensajeNombreRechazado(const QString &ruta)
+{
+    if (QFile::encodeName(ruta).size() >= PATH_MAX)
+        return mensajeRutaLarga(ruta);
+    const QString largo = mensajeNombreLargo(ruta);
+    if (!largo.isEmpty())
+        return largo;
+    return QStringLiteral("Cannot create file %1: the name is longer than the file system of its "
+                          "folder takes")
+        .arg(ruta);
+}
+
 void comprobarNombreRepresentable(const QString &texto)
 {
     if (rutaRepresentable(texto))
@@ -391,6 +415,9 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
     struct stat datos;
     FicheroTemporal temporal;
     if (!temporal.abrir(carpeta, reemplazarFichero ? 0600 : 0666)) {
+        // The hidden file's name is short: only the folder's path can be too long for it.
+        if (errno == ENAMETOOLONG)
+            throw ErrorExtraccion(mensajeRutaLarga(ruta));
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         // The folder takes no new file, but the file that stands there may be written: the
@@ -421,7 +448,7 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         const int error = errno;
         if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
     }
     if (temporal.fd() >= 0 && !temporal.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
@@ -443,7 +470,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
         // A file this user may not write is not replaced behind its back, and a folder cannot be.
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     }
     struct stat datos;
     if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
@@ -453,7 +480,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (temporal.colocarReemplazando(destino))
         return;
     if (errno != EPERM && errno != EACCES)
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     // A sticky folder's file of another owner: it can only be rewritten where it stands.
     reescribirEnSitio(existente.fd(), temporal.fd(), ruta);
     if (!existente.cerrar())

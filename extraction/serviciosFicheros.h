@@ -93,6 +93,12 @@ bool rutaRepresentable(QStringView ruta);
 // The error text for a path whose last component is longer than the file system of its folder
 // takes; empty when it fits, or when the folder cannot be asked.
 QString mensajeNombreLargo(const QString &ruta);
+// The error text for a path the file system refused as too long (ENAMETOOLONG) where the file
+// was put in place, past the check above: the whole path, or a name the folder's file system
+// takes fewer characters of than it says.
+QString mensajeNombreRechazado(const QString &ruta);
+// The error text for a path, or its folder's, longer than the system takes.
+QString mensajeRutaLarga(const QString &ruta);
 
 // Throws ErrorExtraccion naming texto when it holds a character that no path can hold.
 void comprobarNombreRepresentable(const QString &texto);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -37,6 +38,12 @@ QString carpetaDe(const QString &ruta)
 QString nombreDe(const QString &ruta)
 {
     return ruta.mid(ruta.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The system takes no longer path: the run's file, copy or folder fails where it is put.
+bool rutaDemasiadoLarga(const QString &ruta)
+{
+    return QFile::encodeName(ruta).size() >= PATH_MAX;
 }
 
 // Whether the folder finds an entry under another letter case of its name: set when some
@@ -153,7 +160,8 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     const QString carpeta = sinSeparadorFinal(ruta);
     // A link that leads nowhere is no file to the questions, but no folder can be made there.
     if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
-        && !haraFichero(carpeta) && puedeCrearEn(carpetaDe(carpeta)))
+        && !haraFichero(carpeta) && puedeCrearEn(carpetaDe(carpeta))
+        && !rutaDemasiadoLarga(carpeta))
         carpetas_.insert(clave(carpeta));
 }
 
@@ -177,6 +185,8 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     const QString largo = mensajeNombreLargo(destino);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
+    if (rutaDemasiadoLarga(destino))
+        throw fallo(ENAMETOOLONG);
     ficheros_.insert(clave(destino));
     return true;
 }
@@ -219,5 +229,7 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
     } else if (enlace && !reemplazar) {
         throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
+    if (rutaDemasiadoLarga(ruta))
+        throw ErrorExtraccion(mensajeNombreRechazado(ruta));
     ficheros_.insert(clave(ruta));
 }

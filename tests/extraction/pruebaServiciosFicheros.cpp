@@ -568,6 +568,40 @@ private slots:
         QCOMPARE(entradas(carpeta).size(), cabe ? 2 : 1);
     }
 
+    // A path the system does not take passes the name's check and is refused where the file is
+    // put in place (linkat, or the rename of the hidden file): it fails with that reason, new
+    // or replacing, and leaves nothing behind.
+    void rutaLarga_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::addColumn<bool>("reemplazar");
+        QTest::newRow("new") << "local" << false;
+        QTest::newRow("replacing") << "local" << true;
+        QTest::newRow("exFAT, new") << "exfat" << false;
+        QTest::newRow("exFAT, replacing") << "exfat" << true;
+    }
+    void rutaLarga()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(bool, reemplazar);
+        QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        while (carpeta.size() < 4000)
+            carpeta += '/' + QString(std::min<qsizetype>(250, 4050 - carpeta.size()), 'a');
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + '/' + QString(100, 'n');
+        QString mensaje;
+        try {
+            s_.escribirDocumento(CampoDePrueba("doc"), ruta, reemplazar, {});
+        } catch (const ErrorExtraccion &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(mensaje, "Cannot create file " + ruta
+                              + ": the path is longer than the 4095 bytes the system takes");
+        QCOMPARE(entradas(carpeta), QStringList());
+    }
+
     // On exFAT, as the user: new documents, copies and their refusals, as on any folder.
     void exfat_data()
     {

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,6 +143,17 @@ private slots:
                            "crear carpeta/NUEVA", "crear carpeta/nueva", "escribir carpeta/NUEVA/X.PDF",
                            "escribir carpeta/nueva/x.pdf", "escribir carpeta/F", "crear carpeta/f",
                            "escribir carpeta/f/g.pdf", "crear carpeta/Sub", "escribir carpeta/SUB reemplazar"};
+        // Folders up to some 4,050 bytes, then a path the system does not take: refused by the
+        // link or rename that puts the file in place.
+        QStringList largos;
+        QString hondo = "carpeta";
+        for (int nivel = 0; nivel < 16; ++nivel) {
+            hondo += '/' + QString(250, QChar('a' + nivel));
+            largos << "crear " + hondo;
+        }
+        largos << "escribir " + hondo + '/' + QString(100, 'n') << "escribir " + hondo + '/' + QString(100, 'n') + " reemplazar"
+               << "copiar origen.pdf " + hondo + '/' + QString(100, 'c') << "crear " + hondo + '/' + QString(100, 'd');
+        QTest::newRow("path too long") << largos;
         QTest::newRow("copies") << QStringList{"copiar origen.pdf carpeta/c.pdf",
                                                "copiar origen.pdf carpeta/existe.pdf",
                                                "copiar origen.pdf carpeta/sub",
@@ -186,7 +198,8 @@ private slots:
                         const QString previsto = paso(simulacion, simulado, orden).replace(simulado, "<raiz>");
                         const QString real_ = paso(sistema, real, orden).replace(real, "<raiz>");
                         if (previsto != real_)
-                            r << orden + ": dry run " + previsto + ", run " + real_;
+                            r << QString(orden + ": dry run " + previsto + ", run " + real_)
+                                     .replace(QRegularExpression("(.)\\1{9,}"), "\\1…");
                     }
                     return r.join('\n');
                 });
