@@ -1,6 +1,6 @@
-// One table over the same data on every engine path (SQLite and PostgreSQL through their own
-// engines and through ODBC, MariaDB through ODBC): the kinds of columns and expressions, the
-// names, the parameter markers and the several-statements refusal. A row expects one answer
+// One table over the same data on every engine path (SQLite, PostgreSQL and MariaDB through
+// their own engines and through ODBC): the kinds of columns and expressions, the names, the
+// parameter markers and the several-statements refusal; on MariaDB, the texts of values too. A row expects one answer
 // per database; where an engine of its own and its driver differ, README says why.
 
 #include "baseDatos.h"
@@ -96,6 +96,19 @@ private slots:
                                 .arg(id)
                                 .arg(binario(id == 1 ? "01" : "0203")));
             }
+            c->ejecutar("DROP TABLE IF EXISTS bdp_valores");
+            c->ejecutar("CREATE TABLE bdp_valores (t tinyint, b boolean, s smallint, m mediumint, i int, "
+                        "g bigint, u bigint unsigned, d decimal(10,2), dn decimal(5,3), f float, "
+                        "f2 float, r double, r2 double, fe date, h time, hn time, h3 time(3), "
+                        "fh datetime, fh6 datetime(6), mt timestamp NULL, a year, b1 bit(1), b8 bit(8), "
+                        "c5 char(5), vc varchar(20), vb varchar(20) COLLATE utf8mb4_bin, "
+                        "e enum('uno','dos'), st set('x','y'), bn binary(3), vbn varbinary(4), "
+                        "tx text, j json, nulo int) CHARACTER SET utf8mb4");
+            c->ejecutar("INSERT INTO bdp_valores VALUES (-5, true, 300, 70000, -2147483648, "
+                        "9007199254740993, 18446744073709551615, 3.50, -0.125, 1.5, 0.1, 0.1, 1e300, "
+                        "'2024-01-02', '12:34:56', '-838:59:59', '01:02:03.450', '2024-01-02 03:04:05', "
+                        "'2024-01-02 03:04:05.000600', '2024-02-29 23:59:59', 2024, b'1', b'101', 'ab', "
+                        "'ñandú €', 'Bin', 'dos', 'x,y', 'ab', x'00ff', 'texto\nlargo', '{\"a\": 1}', NULL)");
             break;
         }
         bd_.conectar(parametrosDe(motor_), {});
@@ -173,6 +186,67 @@ private slots:
             bytes.append(datos, n);
         });
         QCOMPARE(bytes, QByteArray("\x01", 1));
+    }
+
+    // MariaDB: each kind and each value's text as the MariaDB ODBC driver gives them, on
+    // both engine paths.
+    void valoresMariadb_data()
+    {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("texto");
+        const auto caso = [](const char *columna, const char *tipo, const char *texto) {
+            QTest::newRow(columna) << QString::fromLatin1(columna) << QString::fromLatin1(tipo)
+                                   << QString::fromUtf8(texto);
+        };
+        caso("t", "?", "?");
+        caso("b", "?", "?");
+        caso("s", "?", "?");
+        caso("m", "?", "?");
+        caso("i", "?", "?");
+        caso("g", "?", "?");
+        caso("u", "?", "?");
+        caso("d", "?", "?");
+        caso("dn", "?", "?");
+        caso("f", "?", "?");
+        caso("f2", "?", "?");
+        caso("r", "?", "?");
+        caso("r2", "?", "?");
+        caso("fe", "?", "?");
+        caso("h", "?", "?");
+        caso("hn", "?", "?");
+        caso("h3", "?", "?");
+        caso("fh", "?", "?");
+        caso("fh6", "?", "?");
+        caso("mt", "?", "?");
+        caso("a", "?", "?");
+        caso("b1", "?", "?");
+        caso("b8", "?", "?");
+        caso("c5", "?", "?");
+        caso("vc", "?", "?");
+        caso("vb", "?", "?");
+        caso("e", "?", "?");
+        caso("st", "?", "?");
+        caso("bn", "?", "?");
+        caso("vbn", "?", "?");
+        caso("tx", "?", "?");
+        caso("j", "?", "?");
+        caso("nulo", "?", "?");
+    }
+
+    void valoresMariadb()
+    {
+        QFETCH(QString, columna);
+        QFETCH(QString, tipo);
+        QFETCH(QString, texto);
+        if (!mariadb())
+            QSKIP("MariaDB's types");
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT " + columna + " FROM bdp_valores");
+        const Campo &campo = consulta.campo(0);
+        qWarning("VALOR %s|%s|%s|%d", qPrintable(columna), qPrintable(campo.tipo()), qPrintable(campo.asString()), int(campo.isNull()));
+        QCOMPARE(campo.tipo(), tipo);
+        QCOMPARE(campo.asString(), texto);
     }
 
     void marcadores_data()

@@ -1,0 +1,47 @@
+#include "conexionMariadb.h"
+
+#include "cursorMariadb.h"
+
+ConexionMariadb::ConexionMariadb(ParametrosMariadb parametros, QString contrasena)
+    : sesion(std::move(parametros), std::move(contrasena))
+{
+}
+
+ConexionMariadb::~ConexionMariadb() = default;
+
+std::unique_ptr<CursorMotor> ConexionMariadb::abrirCursor(const QString &sentencia)
+{
+    return std::make_unique<CursorMariadb>(*this, sentencia);
+}
+
+void ConexionMariadb::renovarLectura()
+{
+    sesionPara(nullptr).renovar();
+}
+
+void ConexionMariadb::terminarLectura() noexcept
+{
+    sesionPara(nullptr).terminar();
+}
+
+void ConexionMariadb::cancelar() noexcept
+{
+    sesion.cancelar();
+}
+
+SesionMariadb &ConexionMariadb::sesionPara(CursorMariadb *cursor)
+{
+    if (emisor && emisor != cursor) {
+        CursorMariadb *otro = emisor;
+        emisor = nullptr;
+        otro->suspender();
+    }
+    emisor = cursor;
+    return sesion;
+}
+
+void ConexionMariadb::soltar(CursorMariadb *cursor) noexcept
+{
+    if (emisor == cursor)
+        emisor = nullptr;
+}
