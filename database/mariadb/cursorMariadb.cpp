@@ -208,7 +208,7 @@ const FilaLeida &CursorMariadb::textos()
         if (fila.nulos[c] || tipos[size_t(c)].campo.lob)
             continue;
         const QByteArray &bytes = bytesDe(c);
-        fila.valores[c] = textoDeValor(tipos[size_t(c)], bytes.constData(), unsigned(bytes.size()));
+        fila.valores[c] = textoDeValor(bytes.constData(), static_cast<unsigned long>(bytes.size()));
     }
     textosActual = std::move(fila);
     return *textosActual;

@@ -1,5 +1,7 @@
 #include "tiposMariadb.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr unsigned int juegoBinario = 63; // the "binary" character set: bytes, not text
@@ -82,35 +84,13 @@ TipoColumnaMariadb tipoDeCampo(const MYSQL_FIELD &campo)
         tipo.tipoLectura = MYSQL_TYPE_BLOB;
         return tipo;
     }
-    switch (clase) {
-    case ClaseSql::binario:
-    case ClaseSql::binarioVariable:
-        tipo.forma = FormaMariadb::binario;
+    if (clase == ClaseSql::binario || clase == ClaseSql::binarioVariable || clase == ClaseSql::booleano)
         tipo.tipoLectura = MYSQL_TYPE_BLOB;
-        break;
-    case ClaseSql::booleano:
-        tipo.forma = FormaMariadb::bit;
-        tipo.tipoLectura = MYSQL_TYPE_BLOB;
-        break;
-    default:
-        break;
-    }
     return tipo;
 }
 
-QString textoDeValor(const TipoColumnaMariadb &tipo, const char *datos, unsigned long longitud)
+QString textoDeValor(const char *datos, unsigned long longitud)
 {
-    switch (tipo.forma) {
-    case FormaMariadb::binario:
-        return QString::fromLatin1(QByteArray::fromRawData(datos, qsizetype(longitud)).toHex().toUpper());
-    case FormaMariadb::bit: {
-        bool uno = false;
-        for (unsigned long i = 0; i < longitud; ++i)
-            uno = uno || datos[i] != 0;
-        return uno ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    case FormaMariadb::texto:
-        break;
-    }
-    return QString::fromUtf8(datos, qsizetype(longitud));
+    const auto fin = static_cast<const char *>(std::memchr(datos, 0, longitud));
+    return QString::fromUtf8(datos, fin ? fin - datos : qsizetype(longitud));
 }

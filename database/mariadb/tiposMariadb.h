@@ -9,20 +9,16 @@
 #include <QString>
 #include <mysql.h>
 
-// How a column's value turns into the text the grid shows.
-enum class FormaMariadb {
-    texto,   // the client library's text of the value, as is
-    binario, // bytes shown as upper-case hexadecimal digits
-    bit,     // BIT(1): "0" or "1"
-};
-
 struct TipoColumnaMariadb {
     TipoCampo campo;
-    FormaMariadb forma = FormaMariadb::texto;
-    enum_field_types tipoLectura = MYSQL_TYPE_STRING; // the buffer type a value is read as
+    // The buffer type a value is read as: the client library's text of numbers and dates
+    // (the driver's too), the bytes themselves of binary strings, BIT and large objects.
+    enum_field_types tipoLectura = MYSQL_TYPE_STRING;
 };
 
 TipoColumnaMariadb tipoDeCampo(const MYSQL_FIELD &campo);
 
-// The grid's text of a value read as tipoLectura.
-QString textoDeValor(const TipoColumnaMariadb &tipo, const char *datos, unsigned long longitud);
+// The grid's text of a value read as its tipoLectura. The driver hands every value over as a
+// C string in UTF-8: it ends at the first NUL, and binary strings and BIT values show their
+// bytes read as UTF-8 (where the driver fails on bytes that are no UTF-8, they show U+FFFD).
+QString textoDeValor(const char *datos, unsigned long longitud);

@@ -97,18 +97,23 @@ private slots:
                                 .arg(binario(id == 1 ? "01" : "0203")));
             }
             c->ejecutar("DROP TABLE IF EXISTS bdp_valores");
-            c->ejecutar("CREATE TABLE bdp_valores (t tinyint, b boolean, s smallint, m mediumint, i int, "
-                        "g bigint, u bigint unsigned, d decimal(10,2), dn decimal(5,3), f float, "
-                        "f2 float, r double, r2 double, fe date, h time, hn time, h3 time(3), "
-                        "fh datetime, fh6 datetime(6), mt timestamp NULL, a year, b1 bit(1), b8 bit(8), "
-                        "c5 char(5), vc varchar(20), vb varchar(20) COLLATE utf8mb4_bin, "
-                        "e enum('uno','dos'), st set('x','y'), bn binary(3), vbn varbinary(4), "
-                        "tx text, j json, nulo int) CHARACTER SET utf8mb4");
+            c->ejecutar("CREATE TABLE bdp_valores (`tinyint` tinyint, `boolean` boolean, `smallint` smallint, "
+                        "`mediumint` mediumint, `int` int, `bigint` bigint, `bigint unsigned` bigint unsigned, "
+                        "`decimal` decimal(10,2), `decimal negativo` decimal(5,3), `float` float, "
+                        "`float 0.1` float, `double 0.1` double, `double 1e300` double, `date` date, "
+                        "`time` time, `time negativo` time, `time(3)` time(3), `datetime` datetime, "
+                        "`datetime(6)` datetime(6), `timestamp` timestamp NULL, `year` year, `bit(1)` bit(1), "
+                        "`bit(8)` bit(8), `char` char(5), `varchar` varchar(20), "
+                        "`varchar binario` varchar(20) COLLATE utf8mb4_bin, `enum` enum('uno','dos'), "
+                        "`set` set('x','y'), `binary` binary(3), `varbinary con NUL` varbinary(4), "
+                        "`varbinary UTF-8` varbinary(4), `varchar con NUL` varchar(5), `text` text, "
+                        "`json` json, `tinyblob` tinyblob, `NULL` int) CHARACTER SET utf8mb4");
             c->ejecutar("INSERT INTO bdp_valores VALUES (-5, true, 300, 70000, -2147483648, "
                         "9007199254740993, 18446744073709551615, 3.50, -0.125, 1.5, 0.1, 0.1, 1e300, "
                         "'2024-01-02', '12:34:56', '-838:59:59', '01:02:03.450', '2024-01-02 03:04:05', "
                         "'2024-01-02 03:04:05.000600', '2024-02-29 23:59:59', 2024, b'1', b'101', 'ab', "
-                        "'ñandú €', 'Bin', 'dos', 'x,y', 'ab', x'00ff', 'texto\nlargo', '{\"a\": 1}', NULL)");
+                        "'ñandú €', 'Bin', 'dos', 'x,y', 'ab', x'00ff', x'c3b1', concat('a', char(0), 'b'), "
+                        "'texto\\nlargo', '{\\\"a\\\": 1}', x'41ff00', NULL)");
             break;
         }
         bd_.conectar(parametrosDe(motor_), {});
@@ -189,49 +194,52 @@ private slots:
     }
 
     // MariaDB: each kind and each value's text as the MariaDB ODBC driver gives them, on
-    // both engine paths.
+    // both engine paths. The driver hands values over as C strings in UTF-8: a text ends at
+    // its first NUL, and binary strings and BIT values show their bytes read as UTF-8.
     void valoresMariadb_data()
     {
         QTest::addColumn<QString>("columna");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("texto");
-        const auto caso = [](const char *columna, const char *tipo, const char *texto) {
-            QTest::newRow(columna) << QString::fromLatin1(columna) << QString::fromLatin1(tipo)
-                                   << QString::fromUtf8(texto);
+        const auto caso = [](const char *columna, const char *tipo, const QString &texto) {
+            QTest::newRow(columna) << QString::fromLatin1(columna) << QString::fromLatin1(tipo) << texto;
         };
-        caso("t", "?", "?");
-        caso("b", "?", "?");
-        caso("s", "?", "?");
-        caso("m", "?", "?");
-        caso("i", "?", "?");
-        caso("g", "?", "?");
-        caso("u", "?", "?");
-        caso("d", "?", "?");
-        caso("dn", "?", "?");
-        caso("f", "?", "?");
-        caso("f2", "?", "?");
-        caso("r", "?", "?");
-        caso("r2", "?", "?");
-        caso("fe", "?", "?");
-        caso("h", "?", "?");
-        caso("hn", "?", "?");
-        caso("h3", "?", "?");
-        caso("fh", "?", "?");
-        caso("fh6", "?", "?");
-        caso("mt", "?", "?");
-        caso("a", "?", "?");
-        caso("b1", "?", "?");
-        caso("b8", "?", "?");
-        caso("c5", "?", "?");
-        caso("vc", "?", "?");
-        caso("vb", "?", "?");
-        caso("e", "?", "?");
-        caso("st", "?", "?");
-        caso("bn", "?", "?");
-        caso("vbn", "?", "?");
-        caso("tx", "?", "?");
-        caso("j", "?", "?");
-        caso("nulo", "?", "?");
+        caso("tinyint", "Smallint", "-5");
+        caso("boolean", "Smallint", "1");
+        caso("smallint", "Smallint", "300");
+        caso("mediumint", "Integer", "70000");
+        caso("int", "Integer", "-2147483648");
+        caso("bigint", "Largeint", "9007199254740993");
+        caso("bigint unsigned", "Largeint", "18446744073709551615");
+        caso("decimal", "BCD", "3.50");
+        caso("decimal negativo", "BCD", "-0.125");
+        caso("float", "Float", "1.5");
+        caso("float 0.1", "Float", "0.1");
+        caso("double 0.1", "Float", "0.1");
+        caso("double 1e300", "Float", "1e300");
+        caso("date", "Date", "2024-01-02");
+        caso("time", "Time", "12:34:56");
+        caso("time negativo", "Time", "-838:59:59");
+        caso("time(3)", "Time", "01:02:03.450");
+        caso("datetime", "DateTime", "2024-01-02 03:04:05");
+        caso("datetime(6)", "DateTime", "2024-01-02 03:04:05.000600");
+        caso("timestamp", "DateTime", "2024-02-29 23:59:59");
+        caso("year", "Smallint", "2024");
+        caso("bit(1)", "Boolean", QString(QChar(1)));
+        caso("bit(8)", "Bytes", QString(QChar(5)));
+        caso("char", "String", "ab");
+        caso("varchar", "String", QStringLiteral("ñandú €"));
+        caso("varchar binario", "String", "Bin");
+        caso("enum", "String", "dos");
+        caso("set", "String", "x,y");
+        caso("binary", "Bytes", "ab");
+        caso("varbinary con NUL", "VarBytes", "");
+        caso("varbinary UTF-8", "VarBytes", QStringLiteral("ñ"));
+        caso("varchar con NUL", "String", "a");
+        caso("text", "Memo", "texto\nlargo");
+        caso("json", "Memo", "{\"a\": 1}");
+        caso("tinyblob", "Blob", QStringLiteral("A\u00ff") + QChar(0));
+        caso("NULL", "Integer", "");
     }
 
     void valoresMariadb()
@@ -242,11 +250,23 @@ private slots:
         if (!mariadb())
             QSKIP("MariaDB's types");
         Consulta consulta;
-        consulta.abrir(bd_, "SELECT " + columna + " FROM bdp_valores");
+        consulta.abrir(bd_, "SELECT `" + columna + "` FROM bdp_valores");
         const Campo &campo = consulta.campo(0);
-        qWarning("VALOR %s|%s|%s|%d", qPrintable(columna), qPrintable(campo.tipo()), qPrintable(campo.asString()), int(campo.isNull()));
         QCOMPARE(campo.tipo(), tipo);
         QCOMPARE(campo.asString(), texto);
+        QCOMPARE(campo.isNull(), columna == QLatin1String("NULL"));
+    }
+
+    // Bytes that are no UTF-8 in a binary string: the driver fails the read ("Ansi to Unicode
+    // conversion error occurred"); MariaDB's own engine shows them as U+FFFD.
+    void binarioNoUtf8()
+    {
+        if (!mariadb() || motor_.odbc)
+            QSKIP("MariaDB's own engine");
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT x'41ff42' AS c");
+        QCOMPARE(consulta.campo(0).tipo(), QStringLiteral("VarBytes"));
+        QCOMPARE(consulta.campo(0).asString(), QStringLiteral("A\ufffdB"));
     }
 
     void marcadores_data()
