@@ -7,7 +7,10 @@ ConexionMariadb::ConexionMariadb(ParametrosMariadb parametros, QString contrasen
 {
 }
 
-ConexionMariadb::~ConexionMariadb() = default;
+ConexionMariadb::~ConexionMariadb()
+{
+    cerrarPendientes();
+}
 
 std::unique_ptr<CursorMotor> ConexionMariadb::abrirCursor(const QString &sentencia)
 {
@@ -36,12 +39,26 @@ SesionMariadb &ConexionMariadb::sesionPara(CursorMariadb *cursor)
         emisor = nullptr;
         otro->suspender();
     }
+    cerrarPendientes();
     emisor = cursor;
     return sesion;
 }
 
 void ConexionMariadb::soltar(CursorMariadb *cursor) noexcept
 {
-    if (emisor == cursor)
+    if (emisor == cursor) {
         emisor = nullptr;
+        cerrarPendientes();
+    }
+}
+
+void ConexionMariadb::cerrarSentencia(SentenciaMariadb sentencia) noexcept
+{
+    if (emisor)
+        porCerrar.push_back(std::move(sentencia));
+}
+
+void ConexionMariadb::cerrarPendientes() noexcept
+{
+    porCerrar.clear();
 }

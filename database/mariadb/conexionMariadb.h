@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class CursorMariadb;
 
@@ -29,8 +30,14 @@ public:
     SesionMariadb &sesionActual() { return sesion; }
     // cursor sends no rows any more.
     void soltar(CursorMariadb *cursor) noexcept;
+    // Closes a statement of a cursor that goes away; while another one's rows are coming, the
+    // client library cannot, so it waits until they end.
+    void cerrarSentencia(SentenciaMariadb sentencia) noexcept;
 
 private:
     SesionMariadb sesion;
     CursorMariadb *emisor = nullptr;
+    std::vector<SentenciaMariadb> porCerrar;
+
+    void cerrarPendientes() noexcept;
 };

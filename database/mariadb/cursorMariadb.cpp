@@ -60,6 +60,7 @@ CursorMariadb::CursorMariadb(ConexionMariadb &conexion_, const QString &texto) :
 CursorMariadb::~CursorMariadb()
 {
     terminarFilas(recibiendo);
+    conexion.cerrarSentencia(std::move(sentencia));
 }
 
 void CursorMariadb::terminarFilas(bool quedanFilas) noexcept

@@ -11,6 +11,9 @@ namespace {
 // while hiding next to nothing.
 constexpr qsizetype longitudMinimaOculta = 4;
 
+// Repeatable read: a statement executed again within the transaction sees the rows it saw.
+constexpr const char *soloLectura = "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+
 [[noreturn]] void fallarCon(const QString &texto)
 {
     throw std::runtime_error(texto.toUtf8().toStdString());
@@ -32,7 +35,7 @@ SesionMariadb::SesionMariadb(ParametrosMariadb parametros_, QString contrasena_)
     conexion = conectar();
     hilo = mysql_thread_id(conexion);
     try {
-        ejecutarPropia("SET SESSION TRANSACTION READ ONLY");
+        ejecutarPropia(soloLectura);
     } catch (...) {
         mysql_close(conexion);
         throw;
@@ -107,8 +110,8 @@ void SesionMariadb::asegurarTransaccion()
         && (estado & SERVER_STATUS_IN_TRANS))
         return;
     // Set again before each transaction, so that nothing the session did meanwhile counts.
-    ejecutarPropia("SET SESSION TRANSACTION READ ONLY");
-    ejecutarPropia("START TRANSACTION READ ONLY");
+    ejecutarPropia(soloLectura);
+    ejecutarPropia("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
     abierta = true;
 }
 

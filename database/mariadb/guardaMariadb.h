@@ -5,9 +5,9 @@
 //
 // - the connection is made without CLIENT_MULTI_STATEMENTS or LOCAL INFILE: the server
 //   refuses a text of several statements, and never asks for a file of this computer;
-// - the session is set read-only (SET SESSION TRANSACTION READ ONLY), and every statement
+// - the session is set read-only (SET SESSION TRANSACTION … READ ONLY), and every statement
 //   of the user's runs inside a transaction the program begins itself with
-//   START TRANSACTION READ ONLY and ends with ROLLBACK, never COMMIT; before each one the
+//   START TRANSACTION … READ ONLY and ends with ROLLBACK, never COMMIT; before each one the
 //   server's status says whether that transaction still stands, and a new one begins if not;
 // - the user's text is first checked to be one statement (sentenciaUnica.h) and no table
 //   maintenance order (CHECK, ANALYZE, OPTIMIZE, REPAIR, which write while they return
