@@ -105,7 +105,7 @@ def main():
             limite, unidad, razon = limite_memoria(sobre)
             fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {quieto.mib:.0f} MiB "
                          f"(PyMySQL: pico {r['pymysql'].mib:.0f} MiB)",
-                 f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
+                 f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}{unidad}",
                  como_maximo(razon, limite, unidad))
             fila(titulo, "motor ODBC (`bench_tarea_odbc`): su tiempo / el del motor propio",
                  cifras(propio), cifras(r["odbc"]), f"{r['odbc'].segundos / propio.segundos:.2f}")
