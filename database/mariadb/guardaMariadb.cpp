@@ -81,6 +81,12 @@ MYSQL *SesionMariadb::conectar() const
         mysql_close(m);
         fallarCon(texto);
     }
+    if (parametros.exigirTls && !mysql_get_ssl_cipher(m)) {
+        mysql_close(m);
+        fallarCon(QStringLiteral("El servidor no ha cifrado la conexión (TLS), que el origen de datos exige "
+                                 "(%1); no se ha conectado.")
+                      .arg(parametros.opcionTls));
+    }
     return m;
 }
 

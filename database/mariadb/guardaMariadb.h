@@ -35,6 +35,10 @@ struct ParametrosMariadb {
     // ... with a my_bool value, and with an unsigned int value.
     std::vector<std::pair<mysql_option, bool>> opcionesBooleanas;
     std::vector<std::pair<mysql_option, unsigned int>> opcionesEnteras;
+    // The data source requires TLS: a connection the server left unencrypted is refused
+    // (libmariadb itself refuses it only when it verifies the certificate).
+    bool exigirTls = false;
+    QString opcionTls; // the option that requires it, for the message
 };
 
 struct CerrarSentenciaMariadb {

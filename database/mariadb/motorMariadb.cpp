@@ -87,8 +87,21 @@ std::unique_ptr<ConexionMotor> abrirMotorMariadb(const QString &dsn, const QStri
         p.opcionesTexto.emplace_back(MARIADB_OPT_TLS_VERSION, versionesTls(v));
     if (activada(leerEntradaDsn(dsn, "SSLVERIFY")))
         p.opcionesBooleanas.emplace_back(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true);
-    if (activada(leerEntradaDsn(dsn, "FORCETLS")))
+    if (activada(leerEntradaDsn(dsn, "FORCETLS"))) {
         p.opcionesBooleanas.emplace_back(MYSQL_OPT_SSL_ENFORCE, true);
+        p.exigirTls = true;
+        p.opcionTls = QStringLiteral("FORCETLS");
+    }
+    // MySQL's driver names it SSLMODE (DISABLED, PREFERRED, REQUIRED, VERIFY_CA,
+    // VERIFY_IDENTITY).
+    const QString modo = primeraEntradaDsn(dsn, {"SSLMODE", "SSL-MODE", "SSL_MODE"}).trimmed().toUpper();
+    if (modo == QLatin1String("REQUIRED") || modo.startsWith(QLatin1String("VERIFY"))) {
+        p.opcionesBooleanas.emplace_back(MYSQL_OPT_SSL_ENFORCE, true);
+        if (modo.startsWith(QLatin1String("VERIFY")))
+            p.opcionesBooleanas.emplace_back(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true);
+        p.exigirTls = true;
+        p.opcionTls = QStringLiteral("SSLMODE");
+    }
     for (const auto &[odbc, opcion] : {std::pair{"CONN_TIMEOUT", MYSQL_OPT_CONNECT_TIMEOUT},
                                        std::pair{"READ_TIMEOUT", MYSQL_OPT_READ_TIMEOUT},
                                        std::pair{"WRITE_TIMEOUT", MYSQL_OPT_WRITE_TIMEOUT}}) {

@@ -46,7 +46,8 @@ private slots:
                              "[my_nativo]\n" + seccion + "\n[my_dueno]\n" + seccion + "UID="
                                  + usuarioServidor(Base::mariadb).toUtf8() + "\nPWD="
                                  + contrasenaServidor(Base::mariadb).toUtf8() + "\n\n[my_tls]\n" + seccion
-                                 + "FORCETLS=1\nSSLVERIFY=1\n");
+                                 + "FORCETLS=1\nSSLVERIFY=1\n\n[my_forcetls]\n" + seccion + "FORCETLS=1\n\n[my_sslmode]\n"
+                                 + seccion + "SSLMODE=REQUIRED\n");
         QCOMPARE(mariadb("DROP TABLE IF EXISTS mm_filas;\n"
                          "CREATE TABLE mm_filas (id integer PRIMARY KEY, nombre varchar(20));\n"
                          "INSERT INTO mm_filas SELECT seq, concat('fila ', seq) FROM seq_1_to_300;"),
@@ -67,10 +68,20 @@ private slots:
                  usuarioServidor(Base::mariadb) + "|" + qEnvironmentVariable("TOLVENIR_MY_BASE"));
     }
 
-    // The driver's TLS options apply: the test server offers no TLS, so requiring it fails.
+    // The driver's TLS options apply: the test server offers no TLS, so requiring it fails,
+    // also where the client library would go on unencrypted (no certificate to verify).
+    void tlsDeLaFuente_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::newRow("SSLVERIFY") << "my_tls";
+        QTest::newRow("FORCETLS") << "my_forcetls";
+        QTest::newRow("SSLMODE de MySQL") << "my_sslmode";
+    }
+
     void tlsDeLaFuente()
     {
-        const QString error = errorDe([] { abrir(QStringLiteral("my_tls")); });
+        QFETCH(QString, dsn);
+        const QString error = errorDe([&] { abrir(dsn); });
         QVERIFY2(error.contains(QLatin1String("SSL"), Qt::CaseInsensitive)
                      || error.contains(QLatin1String("TLS"), Qt::CaseInsensitive),
                  qPrintable(error));
