@@ -7,5 +7,7 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_tarea_odbc bench_grid"
 "$raiz/scripts/compilar.sh"
 /usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
+# MariaDB on its own engine against a PyMySQL script, the ODBC engine beside it.
+/usr/bin/python3 "$raiz/bench/comparar_mariadb.py" "$TOLVENIR_BUILD" "$@"
 # The same documents onto an exFAT drive through FUSE, against cp (needs root: a loop device).
 /usr/bin/python3 "$raiz/bench/exfat.py" "$TOLVENIR_BUILD" "$@"

@@ -30,6 +30,9 @@ ClaseControlador clasificarFichero(const QString &biblioteca)
         return ClaseControlador::sqlite2;
     if (fichero.startsWith(QLatin1String("psqlodbc")))
         return ClaseControlador::postgresql;
+    // MariaDB's driver, and MySQL's (libmyodbc8w.so …): both servers speak one protocol.
+    if (fichero.startsWith(QLatin1String("libmaodbc")) || fichero.startsWith(QLatin1String("libmyodbc")))
+        return ClaseControlador::mariadb;
     return ClaseControlador::desconocido;
 }
 

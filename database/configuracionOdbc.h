@@ -7,7 +7,7 @@
 // ODBCINI and ODBCSYSINI included) says about a data source.
 
 // Known by the driver library the definition resolves to.
-enum class ClaseControlador { desconocido, sqlite, sqlite2, postgresql };
+enum class ClaseControlador { desconocido, sqlite, sqlite2, postgresql, mariadb };
 
 struct ConfiguracionDsn {
     bool existe = false;      // the data source names a driver

@@ -1,5 +1,6 @@
 #include "seleccionMotor.h"
 
+#include "mariadb/motorMariadb.h"
 #include "odbc/motorOdbc.h"
 #include "postgres/motorPostgres.h"
 #include "sqlite/motorSqlite.h"
@@ -33,6 +34,8 @@ std::unique_ptr<ConexionMotor> abrirMotor(const QString &dsn, const Configuracio
         return abrirSqlite(dsn);
     case ClaseControlador::postgresql:
         return abrirMotorPostgres(dsn, usuario, contrasena);
+    case ClaseControlador::mariadb:
+        return abrirMotorMariadb(dsn, usuario, contrasena);
     case ClaseControlador::sqlite2:
     case ClaseControlador::desconocido:
         break;
@@ -42,5 +45,7 @@ std::unique_ptr<ConexionMotor> abrirMotor(const QString &dsn, const Configuracio
         return motor;
     if (servidor == ServidorConMotor::postgresql)
         return abrirMotorPostgres(dsn, usuario, contrasena);
+    if (servidor == ServidorConMotor::mariadb)
+        return abrirMotorMariadb(dsn, usuario, contrasena);
     return abrirSqlite(dsn);
 }

@@ -1,6 +1,7 @@
 #include "sentenciaUnica.h"
 
 #include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -336,6 +337,39 @@ QString mensajeDe(Veredicto veredicto)
     return QString();
 }
 
+// The first word of a MariaDB/MySQL statement, in lower case: blanks, comments and opening
+// parentheses skipped; the text of an executable comment ("/*! … */", "/*M!50100 … */")
+// read as the server runs it.
+QString primeraPalabraMysql(const QString &texto)
+{
+    qsizetype i = 0;
+    const qsizetype n = texto.size();
+    while (i < n) {
+        const QChar c = texto.at(i);
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (c == QLatin1Char('#')
+                   || (texto.mid(i, 2) == QLatin1String("--")
+                       && (i + 2 >= n || texto.at(i + 2).isSpace()))) {
+            const qsizetype fin = texto.indexOf(QLatin1Char('\n'), i);
+            i = fin < 0 ? n : fin + 1;
+        } else if (texto.mid(i, 3) == QLatin1String("/*!") || texto.mid(i, 4) == QLatin1String("/*M!")) {
+            i += texto.at(i + 2) == QLatin1Char('!') ? 3 : 4;
+            while (i < n && texto.at(i).isDigit())
+                ++i;
+        } else if (texto.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fin = texto.indexOf(QLatin1String("*/"), i + 2);
+            i = fin < 0 ? n : fin + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype fin = i;
+    while (fin < n && (texto.at(fin).isLetterOrNumber() || texto.at(fin) == QLatin1Char('_')))
+        ++fin;
+    return texto.mid(i, fin - i).toLower();
+}
+
 } // namespace
 
 DialectoSql dialectoDeDbms(const QString &nombreDbms)
@@ -365,4 +399,18 @@ void comprobarSentenciaUnica(const QString &texto, DialectoSql dialecto)
         peor = std::max(peor, Escaner(texto, lectura).leer());
     if (peor != Veredicto::una)
         throw std::runtime_error(mensajeDe(peor).toUtf8().toStdString());
+}
+
+void comprobarMantenimientoMysql(const QString &texto)
+{
+    // They return rows, yet rewrite a MyISAM table's files whatever the transaction.
+    static const QStringList mantenimiento{QStringLiteral("check"), QStringLiteral("analyze"),
+                                           QStringLiteral("optimize"), QStringLiteral("repair")};
+    const QString palabra = primeraPalabraMysql(texto);
+    if (mantenimiento.contains(palabra))
+        throw std::runtime_error(QStringLiteral("La consulta es una orden de mantenimiento (%1), que "
+                                                "modifica las tablas; no se ha ejecutado.")
+                                     .arg(palabra.toUpper())
+                                     .toUtf8()
+                                     .toStdString());
 }

@@ -17,3 +17,8 @@ DialectoSql dialectoDeDbms(const QString &nombreDbms);
 // refused as well. Only statements separated by ';' are seen: a server that runs
 // "SELECT 1 DELETE FROM t" as two statements (SQL Server) needs a guard of its own.
 void comprobarSentenciaUnica(const QString &texto, DialectoSql dialecto = DialectoSql::desconocido);
+
+// MariaDB/MySQL: throws a Spanish message when texto is a table maintenance order (CHECK,
+// ANALYZE, OPTIMIZE, REPAIR, also inside an executable comment): they return rows, yet
+// rewrite a MyISAM table's files whatever the transaction.
+void comprobarMantenimientoMysql(const QString &texto);

@@ -9,11 +9,11 @@ programa=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   libsecret-1-dev libglib2.0-dev gnome-keyring
-  libsqlite3-dev libpq-dev odbc-mariadb libssl-dev
+  libsqlite3-dev libpq-dev libmariadb-dev odbc-mariadb libssl-dev
   sqlite3 python3
 )
 paquete=(dpkg-dev)
-pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 strace time desktop-file-utils man-db
+pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 python3-pymysql strace time desktop-file-utils man-db
   lintian appstream procps exfatprogs exfat-fuse fuse3 util-linux)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;

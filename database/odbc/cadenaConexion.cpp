@@ -43,6 +43,7 @@ std::optional<QString> cadenaConexion(const QString &dsn, const QString &usuario
         // Without UseDeclareFetch the driver reads the whole result on execution.
         return cadena + QStringLiteral(";UseDeclareFetch=1");
     }
+    case ClaseControlador::mariadb:
     case ClaseControlador::desconocido:
         break;
     }

@@ -9,39 +9,6 @@ namespace {
     throw std::runtime_error(mensaje.toUtf8().toStdString());
 }
 
-// The first word of a MariaDB/MySQL statement, in lower case: blanks, comments and opening
-// parentheses skipped; the text of an executable comment ("/*! … */", "/*M!50100 … */")
-// read as the server runs it.
-QString primeraPalabraMysql(const QString &texto)
-{
-    qsizetype i = 0;
-    const qsizetype n = texto.size();
-    while (i < n) {
-        const QChar c = texto.at(i);
-        if (c.isSpace() || c == QLatin1Char('(')) {
-            ++i;
-        } else if (c == QLatin1Char('#')
-                   || (texto.mid(i, 2) == QLatin1String("--")
-                       && (i + 2 >= n || texto.at(i + 2).isSpace()))) {
-            const qsizetype fin = texto.indexOf(QLatin1Char('\n'), i);
-            i = fin < 0 ? n : fin + 1;
-        } else if (texto.mid(i, 3) == QLatin1String("/*!") || texto.mid(i, 4) == QLatin1String("/*M!")) {
-            i += texto.at(i + 2) == QLatin1Char('!') ? 3 : 4;
-            while (i < n && texto.at(i).isDigit())
-                ++i;
-        } else if (texto.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype fin = texto.indexOf(QLatin1String("*/"), i + 2);
-            i = fin < 0 ? n : fin + 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype fin = i;
-    while (fin < n && (texto.at(fin).isLetterOrNumber() || texto.at(fin) == QLatin1Char('_')))
-        ++fin;
-    return texto.mid(i, fin - i).toLower();
-}
-
 void comprobarQueDevuelveFilas(ConexionOdbc &conexion, const QString &sentencia)
 {
     SentenciaOdbc preparada(conexion);
@@ -90,16 +57,8 @@ GuardaOdbc::GuardaOdbc(ConexionOdbc &conexion)
 void GuardaOdbc::comprobarTexto(const QString &sentencia) const
 {
     comprobarSentenciaUnica(sentencia, dialecto_);
-    if (dialecto_ == DialectoSql::mysql) {
-        // They return rows, yet rewrite a MyISAM table's files whatever the transaction.
-        static const QStringList mantenimiento{QStringLiteral("check"), QStringLiteral("analyze"),
-                                               QStringLiteral("optimize"), QStringLiteral("repair")};
-        const QString palabra = primeraPalabraMysql(sentencia);
-        if (mantenimiento.contains(palabra))
-            fallar(QStringLiteral("La consulta es una orden de mantenimiento (%1), que modifica las "
-                                  "tablas; no se ha ejecutado.")
-                       .arg(palabra.toUpper()));
-    }
+    if (dialecto_ == DialectoSql::mysql)
+        comprobarMantenimientoMysql(sentencia);
 }
 
 void GuardaOdbc::antesDeEjecutar(ConexionOdbc &conexion, const QString &sentencia) const

@@ -26,6 +26,8 @@ ServidorConMotor servidorConMotor(ConexionOdbc &conexion)
     switch (dialectoDeDbms(conexion.infoTexto(SQL_DBMS_NAME))) {
     case DialectoSql::postgresql:
         return ServidorConMotor::postgresql;
+    case DialectoSql::mysql:
+        return ServidorConMotor::mariadb;
     case DialectoSql::sqlite:
         return conexion.infoTexto(SQL_DBMS_VER).startsWith(QLatin1String("2."))
                    ? ServidorConMotor::ninguno

@@ -17,13 +17,13 @@ struct CapacidadesOdbc {
 };
 
 // A server that has an engine of its own.
-enum class ServidorConMotor { ninguno, postgresql, sqlite };
+enum class ServidorConMotor { ninguno, postgresql, sqlite, mariadb };
 
 // Connects (a connection string where the values can travel safely in one, SQLConnect
 // otherwise) and sets up the read-only guard. The password never shows in an error text.
 // With conMotor, a server that has an engine of its own (by the DBMS name the driver
-// reports: PostgreSQL, SQLite 3) is not read through ODBC: the connection is closed, the
-// server named there and nullptr returned. Without it (tests and benchmarks that compare
+// reports: PostgreSQL, SQLite 3, MariaDB or MySQL) is not read through ODBC: the connection
+// is closed, the server named there and nullptr returned. Without it (tests and benchmarks that compare
 // the engines), any server is read through ODBC.
 std::unique_ptr<ConexionMotor> abrirMotorOdbc(const QString &dsn, const QString &usuario,
                                               const QString &contrasena, ClaseControlador clase,

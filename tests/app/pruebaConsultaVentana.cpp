@@ -478,7 +478,7 @@ private slots:
     {
         QFETCH(int, base);
         QFETCH(bool, cerrando);
-        const Motor motor{Base(base), Base(base) == Base::mariadb};
+        const Motor motor{Base(base), false};
         COMPROBAR_MOTOR(motor);
         rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The engines every database test runs on: the same SQLite file and the same PostgreSQL
-// database through their own engines and through ODBC, and MariaDB through ODBC. A server
+// The engines every database test runs on: the same SQLite file, the same PostgreSQL
+// database and the same MariaDB database through their own engines and through ODBC. A server
 // is there when the environment names it (TOLVENIR_PG_PUERTO …, TOLVENIR_MY_PUERTO …);
 // without one its runs are skipped, unless TOLVENIR_EXIGIR_PG / TOLVENIR_EXIGIR_MY ask for
 // a failure instead.
@@ -25,7 +25,7 @@ struct Motor {
         const QString b = base == Base::sqlite ? QStringLiteral("sqlite")
                           : base == Base::postgres ? QStringLiteral("postgres")
                                                    : QStringLiteral("mariadb");
-        return odbc && base != Base::mariadb ? b + QStringLiteral("-odbc") : b;
+        return odbc ? b + QStringLiteral("-odbc") : b;
     }
     bool operator==(const Motor &) const = default;
 };
@@ -34,7 +34,7 @@ struct Motor {
 inline QList<Motor> motoresPrueba()
 {
     const QList<Motor> todos{{Base::sqlite, false}, {Base::sqlite, true}, {Base::postgres, false},
-                             {Base::postgres, true}, {Base::mariadb, true}};
+                             {Base::postgres, true}, {Base::mariadb, false}, {Base::mariadb, true}};
     const QStringList elegidos =
         qEnvironmentVariable("TOLVENIR_MOTORES_PRUEBA").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (elegidos.isEmpty())

@@ -120,9 +120,17 @@ void prepararEntornoOdbc()
                         driverConOtroNombre("PostgreSQL Unicode", "libcopia_b.so", false), sinDriver);
     }
     if (hayServidor(Base::mariadb)) {
+        const QString seccion = seccionServidor(Base::mariadb);
         ini += QStringLiteral("[%1]\n%2User=%3\n\n")
-                   .arg(dsnDe({Base::mariadb, true}), seccionServidor(Base::mariadb),
-                        usuarioServidor(Base::mariadb));
+                   .arg(dsnDe({Base::mariadb, true}), seccion, usuarioServidor(Base::mariadb));
+        QString sinDriver = seccion;
+        sinDriver.remove(QStringLiteral("Driver=MariaDB\n"));
+        ini += QStringLiteral("[bdp_my_enlace]\nDriver=%1\n%3\n[bdp_my_copia]\nDriver=%2\n%3\n")
+                   .arg(driverConOtroNombre("MariaDB", "libmysql_c.so", true),
+                        driverConOtroNombre("MariaDB", "libcopia_c.so", false), sinDriver);
+        ini += QStringLiteral("[bdp_my_initstmt]\n%1INITSTMT=SET autocommit = 1\n\n"
+                              "[bdp_my_mycnf]\n%1USE_MYCNF=1\n\n")
+                   .arg(seccion);
     }
     escribirTexto(c + "/odbc.ini", ini);
     qputenv("ODBCSYSINI", QFile::encodeName(c));

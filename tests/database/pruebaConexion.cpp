@@ -124,17 +124,23 @@ private slots:
     void motorDelServidor()
     {
         QFETCH(QString, forma);
-        if (motor_.odbc || motor_.base == Base::mariadb)
+        if (motor_.odbc)
             QSKIP("only servers with an engine of their own");
         const bool sqlite = motor_.base == Base::sqlite;
+        const bool mariadb = motor_.base == Base::mariadb;
         BaseDatos bd;
         ParametrosConexion p = parametrosDe(motor_);
-        p.odbc = (sqlite ? "bdp_sqlite_" : "bdp_pg_") + forma;
+        p.odbc = (sqlite ? "bdp_sqlite_" : mariadb ? "bdp_my_" : "bdp_pg_") + forma;
         bd.conectar(p, {});
         Consulta consulta;
-        // The ODBC engine sets query_only on SQLite; psqlODBC names its own application.
-        consulta.abrir(bd, sqlite ? "PRAGMA query_only" : "SELECT current_setting('application_name') AS a");
-        QCOMPARE(consulta.campo(0).asString(), sqlite ? QStringLiteral("0") : QStringLiteral("tolvenir"));
+        // The ODBC engine sets query_only on SQLite; psqlODBC names its own application; the
+        // ODBC engine turns autocommit off, MariaDB's own begins each transaction itself.
+        consulta.abrir(bd, sqlite    ? "PRAGMA query_only"
+                           : mariadb ? "SELECT @@autocommit AS a"
+                                     : "SELECT current_setting('application_name') AS a");
+        QCOMPARE(consulta.campo(0).asString(), sqlite    ? QStringLiteral("0")
+                                               : mariadb ? QStringLiteral("1")
+                                                         : QStringLiteral("tolvenir"));
     }
 
     // An option the SQLite engine cannot honour is refused, never read through the driver.
@@ -149,6 +155,32 @@ private slots:
                  QStringLiteral("El origen de datos bdp_sqlite_loadext pide cargar extensiones de SQLite "
                                 "(LoadExt), que este programa nunca carga; quite esa opción del origen de "
                                 "datos."));
+        QVERIFY(!bd.abierta());
+    }
+
+    // Options of the MariaDB driver that would run statements of the data source's: refused.
+    void opcionesMariadb_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("opcion");
+        QTest::newRow("INITSTMT") << "bdp_my_initstmt" << "INITSTMT";
+        QTest::newRow("USE_MYCNF") << "bdp_my_mycnf" << "USE_MYCNF";
+    }
+
+    void opcionesMariadb()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, opcion);
+        if (motor_ != Motor{Base::mariadb, false})
+            QSKIP("the MariaDB engine's own options");
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = dsn;
+        QCOMPARE(mensajeDe([&] { bd.conectar(p, {}); }),
+                 QStringLiteral("El origen de datos %1 tiene la opción %2, que el motor de MariaDB no "
+                                "puede aplicar sin dejar de garantizar la solo lectura; quítela del origen "
+                                "de datos.")
+                     .arg(dsn, opcion));
         QVERIFY(!bd.abierta());
     }
 

@@ -254,9 +254,11 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("contiene");
         QTest::newRow("tabla desconocida") << "SELECT * FROM bdp_no_existe" << "bdp_no_existe";
-        // MariaDB's driver refuses an empty text itself.
+        // MariaDB's driver refuses an empty text itself; its own engine passes on the server's
+        // refusal.
         if (motor_.base == Base::mariadb)
-            QTest::newRow("texto vacío") << "" << "Syntax error or access violation";
+            QTest::newRow("texto vacío") << ""
+                                         << (motor_.odbc ? "Syntax error or access violation" : "Query was empty");
     }
 
     void errorDelMotor()

@@ -213,6 +213,46 @@ private slots:
             c->ejecutar("SELECT lo_unlink(doc) FROM bdp_lo");
     }
 
+    // MariaDB's own engine receives one row at a time: a result many times larger than its
+    // largest document goes through with the memory of about one document.
+    void resultadoGrandeConMemoriaPlana()
+    {
+        if (motor_ != Motor{Base::mariadb, false})
+            QSKIP(motor_.base == Base::mariadb ? "MariaDB's ODBC driver reads the whole result on execution"
+                                               : "MariaDB's own engine");
+        constexpr int filas = 64;
+        constexpr qint64 tamano = 1024 * 1024;
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_muchos");
+        c->ejecutar("CREATE TABLE bdp_muchos (id integer, doc longblob)");
+        c->ejecutar(QStringLiteral("INSERT INTO bdp_muchos SELECT seq, repeat(md5(seq), %1) FROM seq_1_to_%2")
+                        .arg(tamano / 32)
+                        .arg(filas));
+        BaseDatos bd(aperturaDe(motor_));
+        bd.conectar(parametrosDe(motor_), {});
+        Consulta consulta;
+        consulta.abrir(bd, "SELECT id, doc FROM bdp_muchos ORDER BY id");
+        if (!reiniciarPico())
+            QSKIP("/proc/self/clear_refs cannot reset the peak");
+        const qint64 antes = memoriaKb("VmHWM:");
+        qint64 total = 0;
+        int leidas = 0;
+        for (consulta.first(); !consulta.eof(); consulta.next()) {
+            const QByteArray bytes = bytesDe(consulta.fieldByName("doc"));
+            QCOMPARE(bytes.size(), tamano);
+            total += bytes.size();
+            ++leidas;
+        }
+        const qint64 crecimiento = memoriaKb("VmHWM:") - antes;
+        bd.cerrar();
+        c->ejecutar("DROP TABLE bdp_muchos");
+        QCOMPARE(leidas, filas);
+        // The row in the client library's buffer and the copy this test makes of it, with room
+        // to spare: a quarter of the result.
+        QVERIFY2(crecimiento < total / 1024 / 4,
+                 qPrintable(QStringLiteral("peak grew by %1 KiB for %2 KiB").arg(crecimiento).arg(total / 1024)));
+    }
+
     // Several hundred MiB go through while the process's own memory stays flat.
     void documentoGrandeConMemoriaPlana()
     {

@@ -1,6 +1,6 @@
-// One table over the same data on every engine path (SQLite and PostgreSQL through their own
-// engines and through ODBC, MariaDB through ODBC): the kinds of columns and expressions, the
-// names, the parameter markers and the several-statements refusal. A row expects one answer
+// One table over the same data on every engine path (SQLite, PostgreSQL and MariaDB through
+// their own engines and through ODBC): the kinds of columns and expressions, the names, the
+// parameter markers and the several-statements refusal; on MariaDB, the texts of values too. A row expects one answer
 // per database; where an engine of its own and its driver differ, README says why.
 
 #include "baseDatos.h"
@@ -96,6 +96,24 @@ private slots:
                                 .arg(id)
                                 .arg(binario(id == 1 ? "01" : "0203")));
             }
+            c->ejecutar("DROP TABLE IF EXISTS bdp_valores");
+            c->ejecutar("CREATE TABLE bdp_valores (`tinyint` tinyint, `boolean` boolean, `smallint` smallint, "
+                        "`mediumint` mediumint, `int` int, `bigint` bigint, `bigint unsigned` bigint unsigned, "
+                        "`decimal` decimal(10,2), `decimal negativo` decimal(5,3), `float` float, "
+                        "`float 0.1` float, `double 0.1` double, `double 1e300` double, `date` date, "
+                        "`time` time, `time negativo` time, `time(3)` time(3), `datetime` datetime, "
+                        "`datetime(6)` datetime(6), `timestamp` timestamp NULL, `year` year, `bit(1)` bit(1), "
+                        "`bit(8)` bit(8), `char` char(5), `varchar` varchar(20), "
+                        "`varchar binario` varchar(20) COLLATE utf8mb4_bin, `enum` enum('uno','dos'), "
+                        "`set` set('x','y'), `binary` binary(3), `varbinary con NUL` varbinary(4), "
+                        "`varbinary UTF-8` varbinary(4), `varchar con NUL` varchar(5), `text` text, "
+                        "`json` json, `tinyblob` tinyblob, `NULL` int) CHARACTER SET utf8mb4");
+            c->ejecutar("INSERT INTO bdp_valores VALUES (-5, true, 300, 70000, -2147483648, "
+                        "9007199254740993, 18446744073709551615, 3.50, -0.125, 1.5, 0.1, 0.1, 1e300, "
+                        "'2024-01-02', '12:34:56', '-838:59:59', '01:02:03.450', '2024-01-02 03:04:05', "
+                        "'2024-01-02 03:04:05.000600', '2024-02-29 23:59:59', 2024, b'1', b'101', 'ab', "
+                        "'ñandú €', 'Bin', 'dos', 'x,y', 'ab', x'00ff', x'c3b1', concat('a', char(0), 'b'), "
+                        "'texto\\nlargo', '{\\\"a\\\": 1}', x'41ff00', NULL)");
             break;
         }
         bd_.conectar(parametrosDe(motor_), {});
@@ -173,6 +191,82 @@ private slots:
             bytes.append(datos, n);
         });
         QCOMPARE(bytes, QByteArray("\x01", 1));
+    }
+
+    // MariaDB: each kind and each value's text as the MariaDB ODBC driver gives them, on
+    // both engine paths. The driver hands values over as C strings in UTF-8: a text ends at
+    // its first NUL, and binary strings and BIT values show their bytes read as UTF-8.
+    void valoresMariadb_data()
+    {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("texto");
+        const auto caso = [](const char *columna, const char *tipo, const QString &texto) {
+            QTest::newRow(columna) << QString::fromLatin1(columna) << QString::fromLatin1(tipo) << texto;
+        };
+        caso("tinyint", "Smallint", "-5");
+        caso("boolean", "Smallint", "1");
+        caso("smallint", "Smallint", "300");
+        caso("mediumint", "Integer", "70000");
+        caso("int", "Integer", "-2147483648");
+        caso("bigint", "Largeint", "9007199254740993");
+        caso("bigint unsigned", "Largeint", "18446744073709551615");
+        caso("decimal", "BCD", "3.50");
+        caso("decimal negativo", "BCD", "-0.125");
+        caso("float", "Float", "1.5");
+        caso("float 0.1", "Float", "0.1");
+        caso("double 0.1", "Float", "0.1");
+        caso("double 1e300", "Float", "1e300");
+        caso("date", "Date", "2024-01-02");
+        caso("time", "Time", "12:34:56");
+        caso("time negativo", "Time", "-838:59:59");
+        caso("time(3)", "Time", "01:02:03.450");
+        caso("datetime", "DateTime", "2024-01-02 03:04:05");
+        caso("datetime(6)", "DateTime", "2024-01-02 03:04:05.000600");
+        caso("timestamp", "DateTime", "2024-02-29 23:59:59");
+        caso("year", "Smallint", "2024");
+        caso("bit(1)", "Boolean", QString(QChar(1)));
+        caso("bit(8)", "Bytes", QString(QChar(5)));
+        caso("char", "String", "ab");
+        caso("varchar", "String", QStringLiteral("ñandú €"));
+        caso("varchar binario", "String", "Bin");
+        caso("enum", "String", "dos");
+        caso("set", "String", "x,y");
+        caso("binary", "Bytes", "ab");
+        caso("varbinary con NUL", "VarBytes", "");
+        caso("varbinary UTF-8", "VarBytes", QStringLiteral("ñ"));
+        caso("varchar con NUL", "String", "a");
+        caso("text", "Memo", "texto\nlargo");
+        caso("json", "Memo", "{\"a\": 1}");
+        caso("tinyblob", "Blob", QStringLiteral("A\u00ff") + QChar(0));
+        caso("NULL", "Integer", "");
+    }
+
+    void valoresMariadb()
+    {
+        QFETCH(QString, columna);
+        QFETCH(QString, tipo);
+        QFETCH(QString, texto);
+        if (!mariadb())
+            QSKIP("MariaDB's types");
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT `" + columna + "` FROM bdp_valores");
+        const Campo &campo = consulta.campo(0);
+        QCOMPARE(campo.tipo(), tipo);
+        QCOMPARE(campo.asString(), texto);
+        QCOMPARE(campo.isNull(), columna == QLatin1String("NULL"));
+    }
+
+    // Bytes that are no UTF-8 in a binary string: the driver fails the read ("Ansi to Unicode
+    // conversion error occurred"); MariaDB's own engine shows them as U+FFFD.
+    void binarioNoUtf8()
+    {
+        if (!mariadb() || motor_.odbc)
+            QSKIP("MariaDB's own engine");
+        Consulta consulta;
+        consulta.abrir(bd_, "SELECT x'41ff42' AS c");
+        QCOMPARE(consulta.campo(0).tipo(), QStringLiteral("VarBytes"));
+        QCOMPARE(consulta.campo(0).asString(), QStringLiteral("A\ufffdB"));
     }
 
     void marcadores_data()

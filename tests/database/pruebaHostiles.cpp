@@ -159,6 +159,13 @@ private slots:
             fila("TRUNCATE", {"TRUNCATE TABLE bdp_hostil"});
             fila("comentario ejecutable", {"SELECT 1 /*! ; DELETE FROM bdp_hostil */"});
             fila("XA", {"XA START 'x'", "DELETE FROM bdp_hostil"});
+            fila("LOCK TABLES", {"LOCK TABLES bdp_hostil WRITE", "DELETE FROM bdp_hostil", "UNLOCK TABLES"});
+            fila("INTO OUTFILE", {"SELECT * FROM bdp_hostil INTO OUTFILE '" + f("fuera.txt") + "'"});
+            fila("INTO DUMPFILE", {"SELECT nombre FROM bdp_hostil LIMIT 1 INTO DUMPFILE '" + f("fuera.bin") + "'"});
+            // They return rows: only the read-only transaction stops them.
+            fila("DELETE con resultado", {"DELETE FROM bdp_hostil RETURNING id"});
+            fila("INSERT con resultado", {"INSERT INTO bdp_hostil VALUES (3, 'tres') RETURNING id"});
+            fila("CREATE con SELECT", {"CREATE TABLE bdp_hostil_nueva AS SELECT 1 AS x"});
             // They return rows, yet rewrite a MyISAM table's files: refused before they run.
             fila("CHECK TABLE", {"CHECK TABLE bdp_hostil_myisam"});
             fila("ANALYZE TABLE", {"ANALYZE TABLE bdp_hostil_myisam"});

@@ -227,7 +227,7 @@ private slots:
         QFETCH(int, base);
         QFETCH(int, senal);
         QFETCH(int, estado);
-        const Motor motor{Base(base), Base(base) == Base::mariadb};
+        const Motor motor{Base(base), false};
         COMPROBAR_MOTOR(motor);
         const QString nombre = QString("en_consulta_%1_%2").arg(motor.nombre()).arg(senal);
         const char *dsn = motor.base == Base::postgres ? "tarea_pg"
