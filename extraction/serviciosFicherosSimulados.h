@@ -20,12 +20,14 @@ public:
     void comprobarNoEsFicheroPropio(const QString &ruta) const override;
     void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                            const TrozosEscritos &trozos) override;
+    // What the run would make is known by this key: every spelling of a path is one where
+    // the drive ignores letter case.
+    QString clave(const QString &ruta) const;
 
 private:
     bool haraCarpeta(const QString &ruta) const;
     bool haraFichero(const QString &ruta) const;
     bool puedeCrearEn(const QString &carpeta) const;
-    QString clave(const QString &ruta) const;
     bool ignoraMayusculas(QString carpeta) const;
 
     ServiciosFicherosSistema sistema_;

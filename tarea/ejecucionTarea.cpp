@@ -232,7 +232,9 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
         const auto buscar = [&asignacion](const QString &codigo) {
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
-        resumen.emplace(simular);
+        resumen.emplace(simular, [&ficherosSimulados](const QString &ruta) {
+            return ficherosSimulados.clave(ruta);
+        });
         ObservadorTarea observador(*resumen, manifiesto.get(), progreso, errores);
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
                      [&] { progreso.registroHecho(resumen->bytes()); }, &observador);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,8 @@ QString mib(qint64 bytes)
 
 } // namespace
 
-ResumenTarea::ResumenTarea(bool simulacion) : simulacion_(simulacion)
+ResumenTarea::ResumenTarea(bool simulacion, std::function<QString(const QString &)> claveDestino)
+    : simulacion_(simulacion), claveDestino_(std::move(claveDestino))
 {
     reloj_.start();
 }
@@ -73,10 +75,13 @@ void ResumenTarea::anotar(const RegistroProcesado &registro)
         return;
 
     if (!registro.destino.isEmpty()) {
+        const QString clave = claveDestino_ ? claveDestino_(registro.destino) : registro.destino;
         QList<qint64> &registros = registrosPorDestino_[registro.destino];
+        if (registros.isEmpty())
+            grafiasPorClave_[clave].append(registro.destino);
         registros.append(registro.numero);
-        if (registros.size() == 2)
-            destinosRepetidos_.append(registro.destino);
+        if (++registrosPorClave_[clave] == 2)
+            clavesRepetidas_.append(clave);
     }
     if (!registro.separado)
         return;
@@ -155,15 +160,28 @@ QString ResumenTarea::textoCopiasConError() const
 QString ResumenTarea::textoListas() const
 {
     QString t;
-    if (!destinosRepetidos_.isEmpty()) {
+    if (!clavesRepetidas_.isEmpty()) {
         t += QStringLiteral("Nombres repetidos (un registro posterior reemplazaría o dejaría sin "
                             "escribir el fichero de uno anterior):\n");
-        for (const QString &destino : destinosRepetidos_) {
-            QStringList numeros;
-            for (const qint64 numero : registrosPorDestino_.value(destino))
-                numeros.append(QString::number(numero));
-            t += QStringLiteral("  %1 (registros %2)\n")
-                     .arg(textoVisible(destino), numeros.join(QStringLiteral(", ")));
+        for (const QString &clave : clavesRepetidas_) {
+            const QList<QString> grafias = grafiasPorClave_.value(clave);
+            QStringList partes;
+            for (const QString &destino : grafias) {
+                const QList<qint64> registros = registrosPorDestino_.value(destino);
+                QStringList numeros;
+                for (const qint64 numero : registros)
+                    numeros.append(QString::number(numero));
+                partes.append(QStringLiteral("%1 (%2 %3)")
+                                  .arg(textoVisible(destino),
+                                       registros.size() == 1 ? QStringLiteral("registro")
+                                                             : QStringLiteral("registros"),
+                                       numeros.join(QStringLiteral(", "))));
+            }
+            t += QStringLiteral("  %1%2\n")
+                     .arg(partes.join(QStringLiteral(", ")),
+                          grafias.size() > 1 ? QStringLiteral(": un solo fichero en esa unidad, que "
+                                                              "no distingue mayúsculas de minúsculas")
+                                             : QString());
         }
     }
     if (!codigosSinCarpeta_.isEmpty()) {

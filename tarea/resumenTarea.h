@@ -9,13 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The summary of a run for standard error: how many records came to what, the copies, the
 // bytes, the time and the rate. For a dry run, in the conditional, and with what deserves a
 // look before the real one: names that more than one record writes, slice codes without an
 // assigned folder, assigned folders that are not there.
 class ResumenTarea {
 public:
-    explicit ResumenTarea(bool simulacion);
+    // claveDestino: how the run's file services tell one file from another (A.PDF and a.pdf
+    // are one on exFAT); asked only while records are noted. Without it, by exact spelling.
+    explicit ResumenTarea(bool simulacion,
+                          std::function<QString(const QString &)> claveDestino = {});
     void anotar(const RegistroProcesado &registro);
     // The summary's lines, each ended by a line break; senal, when not 0, stopped the run.
     QString texto(int senal) const;
@@ -43,8 +48,11 @@ private:
     QStringList motivosCopia_;  // the first few
     qint64 motivosCopiaOmitidos_ = 0;
     // Dry run only.
-    QHash<QString, QList<qint64>> registrosPorDestino_;
-    QList<QString> destinosRepetidos_;      // in the order they repeat first
+    std::function<QString(const QString &)> claveDestino_;
+    QHash<QString, QList<qint64>> registrosPorDestino_;   // by spelling
+    QHash<QString, QList<QString>> grafiasPorClave_;      // in the order they come
+    QHash<QString, qint64> registrosPorClave_;
+    QList<QString> clavesRepetidas_;        // in the order they repeat first
     QMap<QString, qint64> codigosSinCarpeta_;
     QHash<QString, bool> carpetaExiste_;
     QList<QString> carpetasQueFaltan_;

@@ -403,21 +403,36 @@ private slots:
 
     // Run as a user on the test's folder and on an exFAT drive: documents, replacements and
     // copies into the assigned folder are made, and names no file system can take fail their
-    // record with their reason. The dry run says first what the run then does.
+    // record with their reason. The dry run says first what the run then does, and its summary
+    // lists two spellings of a name as one file only where the drive ignores letter case.
     void nombresYUnidades_data()
     {
         QTest::addColumn<QString>("sitio");
         QTest::addColumn<QByteArray>("nombre");   // SQL for the name of the one record
         QTest::addColumn<QString>("error");       // empty: the record is written and copied
+        QTest::addColumn<QByteArray>("otroNombre");  // SQL for the name of a second record, or empty
+        QTest::addColumn<QStringList>("repetidos");  // the summary's repeated names, %1 the destination
         const QByteArray largo = "'AB" + QByteArray(298, 'x') + "'";
         for (const QString sitio : {"local", "exfat"}) {
             const QByteArray s = sitio.toUtf8() + ", ";
-            QTest::newRow(s + "plain name") << sitio << QByteArray("'AB1.pdf'") << QString();
+            QTest::newRow(s + "plain name") << sitio << QByteArray("'AB1.pdf'") << QString() << QByteArray()
+                                            << QStringList();
             QTest::newRow(s + "not UTF-8, 1") << sitio << QByteArray("CAST(X'41426AFF2E706466' AS TEXT)")
-                                         << "File name \"ABj\\xff.pdf\" is not valid UTF-8 text";
+                                         << "File name \"ABj\\xff.pdf\" is not valid UTF-8 text" << QByteArray()
+                                         << QStringList();
             QTest::newRow(s + "not UTF-8, 2") << sitio << QByteArray("CAST(X'41426AFE2E706466' AS TEXT)")
-                                         << "File name \"ABj\\xfe.pdf\" is not valid UTF-8 text";
-            QTest::newRow(s + "300-byte name") << sitio << largo << "the name is longer than the 255 characters";
+                                         << "File name \"ABj\\xfe.pdf\" is not valid UTF-8 text" << QByteArray()
+                                         << QStringList();
+            QTest::newRow(s + "300-byte name") << sitio << largo << "the name is longer than the 255 characters"
+                                               << QByteArray() << QStringList();
+            QTest::newRow(s + "two spellings of a name")
+                << sitio << QByteArray("'AB1.pdf'") << QString() << QByteArray("'AB1.PDF'")
+                << (sitio == "exfat"
+                        ? QStringList{"Nombres repetidos (un registro posterior reemplazaría o dejaría sin "
+                                      "escribir el fichero de uno anterior):",
+                                      "  %1/AB/AB1.pdf (registro 1), %1/AB/AB1.PDF (registro 2): un solo "
+                                      "fichero en esa unidad, que no distingue mayúsculas de minúsculas"}
+                        : QStringList());
         }
     }
     void nombresYUnidades()
@@ -425,6 +440,8 @@ private slots:
         QFETCH(QString, sitio);
         QFETCH(QByteArray, nombre);
         QFETCH(QString, error);
+        QFETCH(QByteArray, otroNombre);
+        QFETCH(QStringList, repetidos);
         QString base = e_.ruta("unidades");
         if (sitio == "exfat") {
             base = qEnvironmentVariable("TOLVENIR_EXFAT");
@@ -451,7 +468,10 @@ private slots:
         EntornoTarea::crearSqlite(e_.ruta("propios.db"),
                                   "DROP TABLE IF EXISTS unidades;\n"
                                   "CREATE TABLE unidades (nombre TEXT, doc BLOB);\n"
-                                  "INSERT INTO unidades VALUES (" + QString::fromLatin1(nombre) + ", X'00FF10');\n");
+                                  "INSERT INTO unidades VALUES (" + QString::fromLatin1(nombre) + ", X'00FF10')"
+                                      + (otroNombre.isEmpty() ? QString()
+                                                              : ", (" + QString::fromLatin1(otroNombre) + ", X'00FF10')")
+                                      + ";\n");
         p.sql = "SELECT nombre, doc FROM unidades";
         p.asignacion = "AB=" + QFile::encodeName(copias) + "\r\n";
         const QString carpeta = e_.perfil(p);
@@ -459,6 +479,27 @@ private slots:
         simulada.argumentos = QStringList{"--simular", "--carpeta", carpeta};
         simulada.comoNadie = true;
         const Resultado prevista = e_.ejecutar(simulada);
+        QStringList listados;  // the list's heading and its lines
+        for (const QString &linea : prevista.resumen) {
+            if (linea.startsWith("Nombres repetidos ") || (!listados.isEmpty() && linea.startsWith("  ")))
+                listados << linea;
+            else if (!listados.isEmpty())
+                break;
+        }
+        for (QString &linea : repetidos)
+            linea.replace("%1", destino);
+        QCOMPARE(listados, repetidos);
+        if (!otroNombre.isEmpty()) {
+            // The real run agrees: one file where the drive ignores letter case, two elsewhere.
+            const Resultado r = comoNadie(carpeta);
+            QCOMPARE(r.estado, prevista.estado);
+            QStringList sinMarca;
+            for (const QString &linea : prevista.lineas)
+                sinMarca << QString(linea).remove(0, QStringLiteral("SIMULADO - ").size());
+            QCOMPARE(sinMarca, r.lineas);
+            QCOMPARE(entradas(destino + "/AB").size(), repetidos.isEmpty() ? 2 : 1);
+            return;
+        }
         // Twice: the second replaces what the first wrote.
         for (int vez = 0; vez < 2; ++vez) {
             QFile::remove(copias + "/AB1.pdf");
