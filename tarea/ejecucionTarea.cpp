@@ -77,8 +77,9 @@ void avisarSinAlmacen(const Ajustes &ajustes, std::FILE *errores)
 class ObservadorTarea : public ObservadorExtraccion {
 public:
     ObservadorTarea(ResumenTarea &resumen, ManifiestoTarea *manifiesto, ProgresoTarea &progreso,
-                    std::FILE *errores)
-        : resumen_(resumen), manifiesto_(manifiesto), progreso_(progreso), errores_(errores)
+                    SalidaLineas &salida, std::FILE *errores)
+        : resumen_(resumen), manifiesto_(manifiesto), progreso_(progreso), salida_(salida),
+          errores_(errores)
     {
     }
     void trozoDocumento(const char *datos, qint64 longitud) override
@@ -92,6 +93,7 @@ public:
         // The log line of a failed copy is the window's, without a reason: the reason goes here.
         if (!registro.errorCopia.isEmpty()) {
             progreso_.borrar();
+            salida_.vaciar();
             escribirLinea(errores_, QStringLiteral("Error al copiar: ") + registro.errorCopia);
         }
         if (manifiesto_)
@@ -103,6 +105,7 @@ private:
     ResumenTarea &resumen_;
     ManifiestoTarea *manifiesto_;
     ProgresoTarea &progreso_;
+    SalidaLineas &salida_;
     std::FILE *errores_;
 };
 
@@ -150,7 +153,11 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
                   const AperturaMotorBd &apertura)
 {
     const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
+    // The summary's time is the whole run's, the connection and the query included.
+    QElapsedTimer reloj;
+    reloj.start();
     ProgresoTarea progreso(errores);
+    SalidaLineas lineas(salida, [] { return senalParada() != 0; });
     std::optional<ResumenTarea> resumen;
     int estado = 0;
     bool consultaCancelada = false;
@@ -227,32 +234,40 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FIL
         const QString marca = simular ? QStringLiteral("SIMULADO - ") : QString();
         const auto anotar = [&](const QString &linea) {
             progreso.borrar();
-            escribirLinea(salida, marca + linea);
+            lineas.escribir(marca, linea);
             if (ficheroLog)
                 ficheroLog->anadir(linea.toUtf8() + QByteArrayLiteral("\r\n"));
         };
         const auto buscar = [&asignacion](const QString &codigo) {
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
-        resumen.emplace(simular);
-        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, errores);
+        resumen.emplace(simular, reloj);
+        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, lineas, errores);
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
-                     [&] { progreso.registroHecho(resumen->bytes()); }, &observador);
+                     [&] {
+                         lineas.registroTerminado();
+                         progreso.registroHecho(resumen->bytes());
+                     },
+                     &observador);
+        lineas.vaciar();
         progreso.terminar(resumen->bytes());
         if (manifiesto)
             manifiesto->terminar();
     } catch (const ErrorFicheroNoDisponible &error) {
+        lineas.vaciar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         return 2;
     } catch (const std::exception &error) {
         progreso.borrar();
+        lineas.vaciar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         estado = 1;
         // Stopped during the query: the run ends as one stopped, with its (empty) summary.
         consultaCancelada = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
         if (consultaCancelada && !resumen)
-            resumen.emplace(simular);
+            resumen.emplace(simular, reloj);
     }
+    lineas.vaciar();
     if (resumen) {
         const QByteArray texto = resumen->texto(senalParada()).toUtf8();
         std::fwrite(texto.constData(), 1, size_t(texto.size()), errores);

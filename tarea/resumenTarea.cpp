@@ -24,9 +24,9 @@ QString mib(qint64 bytes)
 
 } // namespace
 
-ResumenTarea::ResumenTarea(bool simulacion) : simulacion_(simulacion)
+ResumenTarea::ResumenTarea(bool simulacion, QElapsedTimer reloj)
+    : simulacion_(simulacion), reloj_(reloj)
 {
-    reloj_.start();
 }
 
 void ResumenTarea::anotar(const RegistroProcesado &registro)

@@ -15,7 +15,9 @@
 // assigned folder, assigned folders that are not there.
 class ResumenTarea {
 public:
-    explicit ResumenTarea(bool simulacion);
+    // reloj: started when the run began, before the connection: its time and rate count the
+    // connection and the query too.
+    ResumenTarea(bool simulacion, QElapsedTimer reloj);
     void anotar(const RegistroProcesado &registro);
     // The summary's lines, each ended by a line break; senal, when not 0, stopped the run.
     QString texto(int senal) const;
