@@ -100,13 +100,18 @@ QString FicherosPropios::ficheroDe(int fd) const
     return {};
 }
 
-QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
+QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) const
 {
     if (propios_.isEmpty())
         return {};
     struct stat datos;
     // What stands there, a link followed: writing through it would reach its target.
     const bool existe = ::stat(ruta.constData(), &datos) == 0;
+    if (visto) {
+        visto->mirado = true;
+        visto->existe = existe;
+        visto->datos = datos;
+    }
     if (existe) {
         for (const Propio &propio : propios_)
             if (propio.conIdentidad && propio.identidad.dispositivo == datos.st_dev
@@ -133,9 +138,9 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
     return {};
 }
 
-void FicherosPropios::comprobar(const QString &ruta) const
+void FicherosPropios::comprobar(const QString &ruta, Visto *visto) const
 {
-    if (ficheroAlcanzado(QFile::encodeName(ruta)).isEmpty())
+    if (ficheroAlcanzado(QFile::encodeName(ruta), visto).isEmpty())
         return;
     throw ErrorExtraccion(QStringLiteral("Cannot create file %1: it is a file of Tolvenir itself "
                                          "(its settings, query, folder assignment list, program, "
