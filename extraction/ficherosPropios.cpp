@@ -69,6 +69,7 @@ void FicherosPropios::anadir(const QString &ruta)
     }
     QByteArray carpeta;
     partir(nativa, carpeta, propio.nombre);
+    propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
 }
@@ -84,6 +85,7 @@ void FicherosPropios::anadir(int fd, const QString &ruta)
     propio.identidad = {datos.st_dev, datos.st_ino};
     QByteArray carpeta;
     partir(QFile::encodeName(ruta), carpeta, propio.nombre);
+    propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
 }
@@ -123,8 +125,11 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) 
     QByteArray carpeta, nombre;
     partir(ruta, carpeta, nombre);
     QByteArray resuelta;
+    const QString nombreTexto = QFile::decodeName(nombre);
     for (const Propio &propio : propios_) {
-        if (!igualesSinMayusculas(propio.nombre, nombre))
+        // Letter case folds one unit to one unit: names of other lengths never match.
+        if (propio.nombreTexto.size() != nombreTexto.size()
+            || QString::compare(propio.nombreTexto, nombreTexto, Qt::CaseInsensitive) != 0)
             continue;
         if (resuelta.isEmpty())
             resuelta = carpetaResuelta(carpeta);

@@ -47,6 +47,7 @@ private:
         Identidad identidad{};
         QByteArray carpeta;  // resolved
         QByteArray nombre;
+        QString nombreTexto;  // decoded once: every target's name is compared with it
     };
 
     QList<Propio> propios_;

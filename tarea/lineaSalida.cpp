@@ -1,5 +1,6 @@
 #include "lineaSalida.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +54,21 @@ void SalidaLineas::registroTerminado()
 
 void SalidaLineas::vaciar()
 {
-    if (!pendiente_.isEmpty()) {
-        std::fwrite(pendiente_.constData(), 1, size_t(pendiente_.size()), destino_);
-        pendiente_.resize(0);  // keeps its room for the next block
-    }
     std::fflush(destino_);
+    if (pendiente_.isEmpty())
+        return;
+    // One write for the whole block (stdio would cut it at its buffer's size): a pipe then
+    // takes it into whole pages.
+    const int fd = fileno(destino_);
+    for (qsizetype hecho = 0; hecho < pendiente_.size();) {
+        const ssize_t n = ::write(fd, pendiente_.constData() + hecho, size_t(pendiente_.size() - hecho));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A reader that is gone (after a stop, SIGPIPE is ignored) or a full disk: the lines
+        // are lost, as they were with stdio.
+        if (n <= 0)
+            break;
+        hecho += n;
+    }
+    pendiente_.resize(0);  // keeps its room for the next block
 }

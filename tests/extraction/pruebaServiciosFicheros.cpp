@@ -237,7 +237,10 @@ private slots:
         }
         s_.preverCopia(carpeta + "/copias/doc");
         s_.escribirDocumento(CampoDePrueba(bytes), carpeta + "/doc", reemplazar, {});
-        QCOMPARE(entradas(carpeta + "/copias"), QStringList{});
+        // Without unnamed files (exFAT) the copy waits under a hidden name of ours.
+        for (const QString &entrada : entradas(carpeta + "/copias"))
+            QVERIFY2(sitio == "exfat" && FicheroTemporal::esNombreOculto(QFile::encodeName(entrada)),
+                     qPrintable(entrada));
         QVERIFY(s_.copiarSinReemplazar(carpeta + "/doc", carpeta + "/copias/doc"));
         QCOMPARE(leer(carpeta + "/copias/doc"), bytes);
         const struct stat documento = estadoDe(carpeta + "/doc");
