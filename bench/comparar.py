@@ -22,6 +22,7 @@ BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(RAIZ
 RAPIDO = "--rapido" in sys.argv
 TAREA = os.path.join(BUILD, "bin", "tolvenir-tarea")
 TAREA_ODBC = os.path.join(BUILD, "bin", "bench_tarea_odbc")
+TROZOS = os.path.join(BUILD, "bin", "bench_escribir_trozos")
 PSYCOPG2 = os.path.join(RAIZ, "bench", "extraer_psycopg2.py")
 
 KIB, MIB = 1 << 10, 1 << 20
@@ -127,20 +128,25 @@ def tabla_sqlite(db, tabla, n, tamano):
                f"INSERT INTO {tabla} SELECT x, 'doc'||x||'.bin', randomblob({tamano}) FROM c;")
 
 
-def perfil_tarea(carpeta, dsn, destino, sql, usuario="", contrasena=""):
-    """A folder with the window's files, as tolvenir would have left them."""
+def perfil_tarea(carpeta, dsn, destino, sql, usuario="", contrasena="", asignacion=None):
+    """A folder with the window's files, as tolvenir would have left them. asignacion, when
+    given (code -> folder), turns separation on: slices of 2 characters from the 4th, each
+    document copied into its code's folder."""
     os.makedirs(carpeta, exist_ok=True)
     ini = (
         "[Extraer documentos]\r\nCampo LOB=documento\r\nNombre campo LOB=%s\r\n"
-        "Reemplazar ficheros=1\r\nSeparar documentos=0\r\n"
+        "Reemplazar ficheros=1\r\nSeparar documentos=%d\r\n"
+        "Posici\xf3n inicial=4\r\nN\xba caracteres=2\r\n"
         "[BD]\r\nCampo nombre documento=nombre\r\n"
         "[Base datos]\r\nUsuario=%s\r\nContrase\xf1a=%s\r\nNombre ODBC=%s\r\n"
-        "Nombre Base Datos=bench\r\n" % (destino, usuario, contrasena, dsn)
+        "Nombre Base Datos=bench\r\n" % (destino, 1 if asignacion else 0, usuario, contrasena, dsn)
     )
     with open(os.path.join(carpeta, "tolvenir.INI"), "wb") as f:
         f.write(ini.encode("cp1252"))
     with open(os.path.join(carpeta, "sql.txt"), "wb") as f:
         f.write(sql.encode("cp1252"))
+    with open(os.path.join(carpeta, "asignacion.txt"), "wb") as f:
+        f.write("".join(f"{codigo}={c}\r\n" for codigo, c in (asignacion or {}).items()).encode("cp1252"))
     return carpeta
 
 
@@ -197,10 +203,14 @@ def main():
         salida = os.path.join(tmp, "salida")
         perfiles = itertools.count()
 
-        def tarea(sql, dsn="bench_sqlite", usuario="", contrasena="", programa=TAREA):
+        def tarea(sql, dsn="bench_sqlite", usuario="", contrasena="", programa=TAREA, asignacion=None):
             perfil = os.path.join(tmp, f"perfil{next(perfiles)}")
-            perfil_tarea(perfil, dsn, salida, sql, usuario, contrasena)
+            perfil_tarea(perfil, dsn, salida, sql, usuario, contrasena, asignacion)
             return [programa, "--carpeta", perfil]
+
+        def trozos_sync(sql):
+            """A C program on the SQLite API writing each document in 64 KiB pieces, + sync."""
+            return ["bash", "-c", '"$0" "$1" "$2" "$3" && sync', TROZOS, db, salida, sql]
 
         def writefile_sync(sql_origen):
             return ["bash", "-c", 'sqlite3 "$0" "$1" && sync', db,
@@ -276,6 +286,12 @@ def main():
                 razon = r["propio"].segundos / r["writefile"].segundos
                 fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
                      cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+                if tamano >= MIB:
+                    # One 4 MiB write() is slow on this kernel: writefile() alone would flatter us.
+                    t = medir({"propio": (tarea(sql), entorno), "trozos": (trozos_sync(sql), entorno)}, salida)
+                    razon = t["propio"].segundos / t["trozos"].segundos
+                    fila(titulo, "tiempo / programa C (API de SQLite, `write()` de 64 KiB) + `sync`",
+                         cifras(t["propio"]), cifras(t["trozos"]), f"{razon:.2f}", como_maximo(razon, 1.25))
                 motor_odbc(titulo, r["propio"], r["odbc"])
                 if tamano == T_MANIFIESTO:
                     caso(titulo, coste_manifiesto(tarea(sql), entorno))
@@ -307,7 +323,7 @@ def main():
             r = medir_sqlite(sql)
             razon = r["propio"].segundos / r["writefile"].segundos
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
-                 cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+                 cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.2))
             # One more run of each, its lines read as they come (which the timed runs do not pay
             # for). tolvenir-tarea logs two lines a record (its write line and its copy line),
             # sqlite3 one; the folder growing costs both alike.
@@ -328,6 +344,33 @@ def main():
                  f"{propias[0] / referencia[0]:.2f}")
             motor_odbc(titulo, r["propio"], r["odbc"])
         caso(f"SQLite {N_DIMINUTOS:,} × {tam(T_DIMINUTO)}", diminutos)
+
+        def con_copias(titulo):
+            """The same documents separated into slice folders (2 characters from the 4th:
+            about 100 of them) and copied into a folder assigned to each slice, against the
+            plain run (which writes half as many files) and writefile()."""
+            tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
+            sql = "SELECT nombre, documento FROM docs"
+            codigos = sorted({f"doc{x}.bin"[3:5] for x in range(1, N_DIMINUTOS + 1)})
+            asignacion = {c: os.path.join(salida, "copia_" + c.replace(".", "_")) for c in codigos}
+            r = medir({"plano": (tarea(sql), entorno), "copias": (tarea(sql, asignacion=asignacion), entorno),
+                       "writefile": (writefile_sync(sql), entorno)}, salida)
+            razon = r["copias"].segundos / r["plano"].segundos
+            fila(titulo, "porciones + copias: tiempo / el de la ejecución sin ellas", cifras(r["copias"]),
+                 cifras(r["plano"]), f"{razon:.2f}", como_maximo(razon, 1.3))
+            razon = r["copias"].segundos / r["writefile"].segundos
+            fila(titulo, "porciones + copias: tiempo / `sqlite3` `writefile()` + `sync` (un fichero por documento)",
+                 cifras(r["copias"]), cifras(r["writefile"]), f"{razon:.2f}")
+            traza = os.path.join(tmp, "strace.txt")
+            uno = f"SELECT nombre, documento FROM docs WHERE id <= {N_LLAMADAS}"
+            dos = f"SELECT nombre, documento FROM docs WHERE id <= {2 * N_LLAMADAS}"
+            copias = llamadas_por_documento(tarea(uno, asignacion=asignacion), tarea(dos, asignacion=asignacion),
+                                            entorno, traza, salida)
+            plano = llamadas_por_documento(tarea(uno), tarea(dos), entorno, traza, salida)
+            fila(titulo, "porciones + copias: llamadas al sistema por documento (`strace -c`)",
+                 f"{copias[0]:.1f}: {copias[1]}", f"sin ellas {plano[0]:.1f}: {plano[1]}",
+                 f"{copias[0] / plano[0]:.2f}")
+        caso(f"SQLite {N_DIMINUTOS:,} × {tam(T_DIMINUTO)}, porciones y copias", con_copias)
 
         # PostgreSQL: documents stored uncompressed, like the SQLite ones.
         def psql(sql):
@@ -375,7 +418,7 @@ def main():
                              "razón: sobre el reposo / documento mayor "
                              f"(el pico entero: {propio.mib * MIB / tamano:.1f})",
                      f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
-                     como_maximo(razon, 3))
+                     como_maximo(razon, 2.3 if tamano >= MIB else 3))
                 motor_odbc(titulo, propio, r["odbc"])
                 if tamano == T_MANIFIESTO:
                     caso(titulo, coste_manifiesto(tarea(sql, *credenciales), entorno))

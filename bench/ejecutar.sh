@@ -4,7 +4,7 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
-export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_tarea_odbc bench_grid"
+export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_tarea_odbc bench_grid bench_escribir_trozos"
 "$raiz/scripts/compilar.sh"
 /usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
 # MariaDB on its own engine against a PyMySQL script, the ODBC engine beside it.

@@ -15,3 +15,10 @@ class ErrorFicheroExistente : public ErrorExtraccion {
 public:
     using ErrorExtraccion::ErrorExtraccion;
 };
+
+// A file could not be made because its folder is not there (any more): nothing of the
+// document was read yet.
+class ErrorCarpetaNoExiste : public ErrorExtraccion {
+public:
+    using ErrorExtraccion::ErrorExtraccion;
+};

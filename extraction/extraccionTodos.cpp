@@ -9,6 +9,7 @@
 #include "registrosExtraccion.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -67,12 +68,20 @@ struct Ejecucion {
     qint32 inicio = 0;
     qint32 cantidad = 0;
 
+    // Folders found to exist during the run: not looked for again (a run into slice folders
+    // asked for two or three of them for every record). One that went away meanwhile shows
+    // when something in it fails; it is then looked for again, as the record would have.
+    QSet<QString> carpetasConocidas;
+    QString subcarpeta;  // the current record's slice folder, when separating
+
     // What the record came to, as far as it got; the failure line names its path.
     RegistroProcesado registro;
     // A line or the observer could not take the record: the run ends, but no record is to
     // blame.
     bool fallaAlInformar = false;
 
+    bool existeCarpeta(const QString &ruta);
+    bool olvidarCarpeta(const QString &ruta) { return carpetasConocidas.remove(ruta); }
     void procesarRegistro();
     void escribir(const FuenteTrozos &documento, bool existia);
     void copiar(bool hayAsignada, const QString &asignada);
@@ -102,6 +111,16 @@ void Ejecucion::informar()
     }
 }
 
+bool Ejecucion::existeCarpeta(const QString &ruta)
+{
+    if (carpetasConocidas.contains(ruta))
+        return true;
+    if (!ficheros.existeCarpeta(ruta))
+        return false;
+    carpetasConocidas.insert(ruta);
+    return true;
+}
+
 void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
 {
     qint64 bytes = 0;
@@ -112,7 +131,16 @@ void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
             observador->trozoDocumento(datos, longitud);
         };
     try {
-        ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+        try {
+            ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+        } catch (const ErrorCarpetaNoExiste &) {
+            // The slice folder was there for an earlier record: made again, as the record
+            // would have made it, and written once more (nothing of the document was read).
+            if (subcarpeta.isEmpty() || !olvidarCarpeta(subcarpeta))
+                throw;
+            ficheros.crearCarpeta(subcarpeta);
+            ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+        }
     } catch (const ErrorFicheroExistente &) {
         // Another run put it there after it was looked for: as if it had been there.
         registro.resultado = RegistroProcesado::Resultado::noReemplazado;
@@ -129,15 +157,35 @@ void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
 void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
 {
     const QString &destino = registro.destino;
-    if (hayAsignada && ficheros.existeCarpeta(asignada)) {
+    bool hayCarpeta = hayAsignada && existeCarpeta(asignada);
+    bool copiada = false;
+    if (hayCarpeta) {
         registro.rutaCopia = asignada + registro.nombre;
         ficheros.comprobarNoEsFicheroPropio(registro.rutaCopia);
-        bool copiada = false;
         try {
             copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
         } catch (const ErrorExtraccion &error) {
             registro.errorCopia = QString::fromUtf8(error.what());
+            // The folder was there for an earlier record: looked for again, and made again,
+            // as the record would have done.
+            if (olvidarCarpeta(asignada) && !ficheros.existeCarpeta(asignada)) {
+                ficheros.crearCarpeta(asignada);
+                hayCarpeta = existeCarpeta(asignada);
+                if (hayCarpeta) {
+                    registro.errorCopia.clear();
+                    try {
+                        copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
+                    } catch (const ErrorExtraccion &otro) {
+                        registro.errorCopia = QString::fromUtf8(otro.what());
+                    }
+                } else {
+                    registro.rutaCopia.clear();
+                    registro.errorCopia.clear();
+                }
+            }
         }
+    }
+    if (hayCarpeta) {
         if (copiada) {
             registro.copia = RegistroProcesado::Copia::copiada;
             anotarLinea(QStringLiteral("EL FICHERO - ") + destino
@@ -167,6 +215,7 @@ void Ejecucion::procesarRegistro()
     QString porcion;
     QString asignada;
     bool hayAsignada = false;
+    subcarpeta.clear();
     if (opciones.separar) {
         porcion = porcionNombre(registro.nombre, inicio, cantidad);
         registro.separado = true;
@@ -178,11 +227,11 @@ void Ejecucion::procesarRegistro()
         asignada = carpetaAsignada(porcion);
         registro.carpetaAsignada = asignada;
         hayAsignada = esCarpetaAbsoluta(asignada);
-        if (hayAsignada && !ficheros.existeCarpeta(asignada))
+        if (hayAsignada && !existeCarpeta(asignada))
             ficheros.crearCarpeta(asignada);
         porcion.append(separador);
-        const QString subcarpeta = carpetaBase + porcion;
-        if (!ficheros.existeCarpeta(subcarpeta))
+        subcarpeta = carpetaBase + porcion;
+        if (!existeCarpeta(subcarpeta))
             ficheros.crearCarpeta(subcarpeta);
     }
 
@@ -194,6 +243,10 @@ void Ejecucion::procesarRegistro()
             registro.resultado = RegistroProcesado::Resultado::sinDocumento;
             anotarLinea(QStringLiteral("REGISTRO SIN DOCUMENTO - ") + registro.nombre);
         } else {
+            // The copy step copies this document into a folder known to be there: it may be
+            // made from the bytes on their way into the document.
+            if (hayAsignada && carpetasConocidas.contains(asignada))
+                ficheros.preverCopia(asignada + registro.nombre);
             escribir(consulta.documento(opciones.nombreCampoDocumento), existia);
         }
     } else {
@@ -226,7 +279,7 @@ qint64 extraerTodos(RegistrosExtraccion &consulta, const OpcionesExtraccion &opc
     const EnDiscoAlTerminar enDisco{ficheros};
     consulta.primero();
     Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, observador, {}, 0, 0,
-                        {}, false};
+                        {}, {}, {}, false};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();
     if (opciones.separar) {
         ejecucion.inicio = convertirTextoEnteroOError(opciones.posInicio);

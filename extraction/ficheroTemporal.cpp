@@ -35,7 +35,7 @@ FicheroTemporal::~FicheroTemporal()
         ::close(fd_);
     if (!nombre_.isEmpty() && !colocado_) {
         ::unlink(nombre_.constData());
-        olvidarTemporalPendiente();
+        olvidarTemporalPendiente(nombre_);
     }
 }
 
@@ -120,7 +120,7 @@ bool FicheroTemporal::abrirConNombre(mode_t modo)
             return true;
         }
         const int error = errno;
-        olvidarTemporalPendiente();
+        olvidarTemporalPendiente(nombre);
         if (error != EEXIST) {
             errno = error;
             return false;
@@ -176,7 +176,7 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         return false;
     }
     if (colocado_)
-        olvidarTemporalPendiente();
+        olvidarTemporalPendiente(nombre_);
     return colocado_;
 }
 
@@ -185,7 +185,7 @@ bool FicheroTemporal::colocarReemplazando(const QByteArray &destino)
     if (!nombre_.isEmpty()) {
         colocado_ = ::rename(nombre_.constData(), destino.constData()) == 0;
         if (colocado_)
-            olvidarTemporalPendiente();
+            olvidarTemporalPendiente(nombre_);
         return colocado_;
     }
     // linkat never replaces: the file gets a hidden name beside its target for the moment of
@@ -197,7 +197,7 @@ bool FicheroTemporal::colocarReemplazando(const QByteArray &destino)
                      AT_SYMLINK_FOLLOW)
             != 0) {
             const int error = errno;
-            olvidarTemporalPendiente();
+            olvidarTemporalPendiente(nombre);
             if (error == EEXIST)
                 continue;
             errno = error;
@@ -207,7 +207,7 @@ bool FicheroTemporal::colocarReemplazando(const QByteArray &destino)
         const int error = errno;
         if (!colocado_)
             ::unlink(nombre.constData());
-        olvidarTemporalPendiente();
+        olvidarTemporalPendiente(nombre);
         errno = error;
         return colocado_;
     }

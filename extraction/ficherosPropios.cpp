@@ -69,6 +69,7 @@ void FicherosPropios::anadir(const QString &ruta)
     }
     QByteArray carpeta;
     partir(nativa, carpeta, propio.nombre);
+    propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
 }
@@ -84,6 +85,7 @@ void FicherosPropios::anadir(int fd, const QString &ruta)
     propio.identidad = {datos.st_dev, datos.st_ino};
     QByteArray carpeta;
     partir(QFile::encodeName(ruta), carpeta, propio.nombre);
+    propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
 }
@@ -100,13 +102,18 @@ QString FicherosPropios::ficheroDe(int fd) const
     return {};
 }
 
-QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
+QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) const
 {
     if (propios_.isEmpty())
         return {};
     struct stat datos;
     // What stands there, a link followed: writing through it would reach its target.
     const bool existe = ::stat(ruta.constData(), &datos) == 0;
+    if (visto) {
+        visto->mirado = true;
+        visto->existe = existe;
+        visto->datos = datos;
+    }
     if (existe) {
         for (const Propio &propio : propios_)
             if (propio.conIdentidad && propio.identidad.dispositivo == datos.st_dev
@@ -118,8 +125,11 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
     QByteArray carpeta, nombre;
     partir(ruta, carpeta, nombre);
     QByteArray resuelta;
+    const QString nombreTexto = QFile::decodeName(nombre);
     for (const Propio &propio : propios_) {
-        if (!igualesSinMayusculas(propio.nombre, nombre))
+        // Letter case folds one unit to one unit: names of other lengths never match.
+        if (propio.nombreTexto.size() != nombreTexto.size()
+            || QString::compare(propio.nombreTexto, nombreTexto, Qt::CaseInsensitive) != 0)
             continue;
         if (resuelta.isEmpty())
             resuelta = carpetaResuelta(carpeta);
@@ -133,9 +143,9 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
     return {};
 }
 
-void FicherosPropios::comprobar(const QString &ruta) const
+void FicherosPropios::comprobar(const QString &ruta, Visto *visto) const
 {
-    if (ficheroAlcanzado(QFile::encodeName(ruta)).isEmpty())
+    if (ficheroAlcanzado(QFile::encodeName(ruta), visto).isEmpty())
         return;
     throw ErrorExtraccion(QStringLiteral("Cannot create file %1: it is a file of Tolvenir itself "
                                          "(its settings, query, folder assignment list, program, "

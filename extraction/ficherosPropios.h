@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The program's own files, which an extraction never writes nor copies onto: its settings
@@ -20,12 +21,20 @@ public:
     // A file the caller holds open (the manifest, the log): known by the descriptor's identity.
     void anadir(int fd, const QString &ruta);
 
+    // What the check saw standing at a path (stat, links followed), for a caller who would ask
+    // the same next: mirado false when it did not look.
+    struct Visto {
+        bool mirado = false;
+        bool existe = false;
+        struct stat datos {};
+    };
+
     // The own file that ruta (a native path) reaches, or an empty string when it reaches none.
-    QString ficheroAlcanzado(const QByteArray &ruta) const;
+    QString ficheroAlcanzado(const QByteArray &ruta, Visto *visto = nullptr) const;
     // The own file that the open file fd is, or an empty string.
     QString ficheroDe(int fd) const;
     // Throws ErrorExtraccion naming ruta when it reaches one of them.
-    void comprobar(const QString &ruta) const;
+    void comprobar(const QString &ruta, Visto *visto = nullptr) const;
 
 private:
     struct Identidad {
@@ -38,6 +47,7 @@ private:
         Identidad identidad{};
         QByteArray carpeta;  // resolved
         QByteArray nombre;
+        QString nombreTexto;  // decoded once: every target's name is compared with it
     };
 
     QList<Propio> propios_;

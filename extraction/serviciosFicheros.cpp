@@ -315,20 +315,64 @@ void comprobarNombreRepresentable(const QString &texto)
         QStringLiteral("Invalid character in file name \"%1\"").arg(textoVisible(texto)));
 }
 
+struct ServiciosFicherosSistema::CopiaEnMano {
+    QByteArray carpeta;
+    FicheroTemporal temporal;
+    QString origen;   // the document's path
+    QString destino;
+    bool completa = false;  // the document is complete, and its mode and time known
+    mode_t modo = 0;
+    struct timespec modificado {};
+};
+
+ServiciosFicherosSistema::ServiciosFicherosSistema() = default;
+ServiciosFicherosSistema::ServiciosFicherosSistema(FicherosPropios propios)
+    : propios_(std::move(propios))
+{
+}
+ServiciosFicherosSistema::~ServiciosFicherosSistema() = default;
+
+void ServiciosFicherosSistema::preverCopia(const QString &destino)
+{
+    copiaPrevista_ = destino;
+}
+
+// The document's mode and time, for its copy in hand, once it is complete: fd is its file,
+// about to be closed.
+void ServiciosFicherosSistema::notarDocumento(int fd)
+{
+    if (!enCurso_)
+        return;
+    struct stat datos;
+    if (::fstat(fd, &datos) != 0) {
+        enCurso_.reset();
+        return;
+    }
+    enCurso_->modo = datos.st_mode & 0777;
+    enCurso_->modificado = datos.st_mtim;
+    enCurso_->completa = true;
+}
+
 bool ServiciosFicherosSistema::existeCarpeta(const QString &ruta) const
 {
+    visto_.mirado = false;
     struct stat datos;
     return estado(ruta, datos) && S_ISDIR(datos.st_mode);
 }
 
 bool ServiciosFicherosSistema::existeFichero(const QString &ruta) const
 {
+    if (visto_.mirado && ruta == rutaVista_) {
+        visto_.mirado = false;
+        return visto_.existe && !S_ISDIR(visto_.datos.st_mode);
+    }
     struct stat datos;
     return estado(ruta, datos) && !S_ISDIR(datos.st_mode);
 }
 
 void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
 {
+    visto_.mirado = false;
     if (ruta.isEmpty() || !rutaRepresentable(ruta))
         return;
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
@@ -336,12 +380,16 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
 
 void ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
-    if (rutaRepresentable(ruta))
-        propios_.comprobar(ruta);
+    visto_.mirado = false;
+    if (!rutaRepresentable(ruta))
+        return;
+    rutaVista_ = ruta;
+    propios_.comprobar(ruta, &visto_);
 }
 
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
+    visto_.mirado = false;
     const auto fallo = [&](int numeroError) { return errorCopia(origen, destino, numeroError); };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         throw fallo(EINVAL);
@@ -351,6 +399,9 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     if (nombre.isEmpty())
         throw fallo(EISDIR);
     struct stat datos;
+    const std::unique_ptr<CopiaEnMano> enMano = std::move(enMano_);
+    if (enMano && enMano->origen == origen && enMano->destino == destino)
+        return colocarCopia(*enMano, rutaDestino, destino, fallo);
     if (::lstat(rutaDestino.constData(), &datos) == 0)
         return false;
 
@@ -396,10 +447,52 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     return true;
 }
 
+// Gives the copy made while its document streamed the document's mode and time, as the copy
+// from the file would have had them, and its name; the same outcomes as that copy.
+bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray &rutaDestino,
+                                            const QString &destino,
+                                            const std::function<ErrorExtraccion(int)> &fallo)
+{
+    const QString largo = mensajeNombreLargo(destino);
+    if (!largo.isEmpty())
+        throw ErrorExtraccion(largo);
+    const int fd = copia.temporal.fd();
+    const struct timespec tiempos[2] = {{0, UTIME_OMIT}, copia.modificado};
+    struct stat hecho;
+    // What stood at destino comes first, as the copy from the file looks for it first.
+    const auto fallar = [&](int numeroError) -> bool {
+        if (::lstat(rutaDestino.constData(), &hecho) == 0)
+            return false;
+        throw fallo(numeroError);
+    };
+    if (::fchmod(fd, copia.modo) != 0
+        && (::fstat(fd, &hecho) != 0 || (hecho.st_mode & 0777 & ~copia.modo) != 0))
+        return fallar(errno);
+    if (::futimens(fd, tiempos) != 0 && errno != EPERM)
+        return fallar(errno);
+    anotarEscrito(fd, copia.carpeta);
+    if (!copia.temporal.colocarSinReemplazar(rutaDestino)) {
+        if (errno == EEXIST)
+            return false;
+        throw fallo(errno);
+    }
+    if (!copia.temporal.cerrar())
+        throw fallo(errno);
+    return true;
+}
+
 void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, const QString &ruta,
                                                  bool reemplazarFichero,
                                                  const TrozosEscritos &trozos)
 {
+    visto_.mirado = false;
+    enMano_.reset();
+    const QString prevista = std::exchange(copiaPrevista_, QString());
+    // The copy in hand lives only while this document is written, unless it ends complete.
+    struct SoltarCopia {
+        std::unique_ptr<CopiaEnMano> &copia;
+        ~SoltarCopia() { copia.reset(); }
+    } soltar{enCurso_};
     comprobarNombreRepresentable(ruta);
     const QByteArray destino = QFile::encodeName(ruta);
     QByteArray carpeta, nombre;
@@ -411,6 +504,37 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
 
+    // The copy is made beside its target from the pieces as they go into the document; made
+    // as the copy from the file makes it (private until it has the document's mode). Where it
+    // cannot be begun or written, the copy is made from the file afterwards, and fails there
+    // with its reason.
+    const auto empezarCopia = [&] {
+        if (prevista.isEmpty() || !rutaRepresentable(prevista))
+            return;
+        auto copia = std::make_unique<CopiaEnMano>();
+        QByteArray nombreCopia;
+        partirRuta(QFile::encodeName(prevista), copia->carpeta, nombreCopia);
+        if (nombreCopia.isEmpty() || !copia->temporal.abrir(copia->carpeta, 0600))
+            return;
+        if (copia->temporal.tieneNombre() && !carpetasLimpias_.contains(copia->carpeta)) {
+            carpetasLimpias_.insert(copia->carpeta);
+            FicheroTemporal::limpiarRestos(copia->carpeta);
+        }
+        copia->origen = ruta;
+        copia->destino = prevista;
+        enCurso_ = std::move(copia);
+    };
+    const TrozosEscritos conCopia = [&](const char *datos, qint64 longitud) {
+        if (enCurso_ && !escribirTodo(enCurso_->temporal.fd(), datos, longitud))
+            enCurso_.reset();
+        if (trozos)
+            trozos(datos, longitud);
+    };
+    const auto terminar = [&] {
+        if (enCurso_ && enCurso_->completa)
+            enMano_ = std::move(enCurso_);
+    };
+
     // A file made to replace another is private until it has the old one's mode.
     struct stat datos;
     FicheroTemporal temporal;
@@ -418,6 +542,9 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         // The hidden file's name is short: only the folder's path can be too long for it.
         if (errno == ENAMETOOLONG)
             throw ErrorExtraccion(mensajeRutaLarga(ruta));
+        // The folder went away (or never was): said apart, since nothing was read yet.
+        if (errno == ENOENT)
+            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta));
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
             throw ErrorExtraccion(mensajeNoSeCrea(ruta));
         // The folder takes no new file, but the file that stands there may be written: the
@@ -428,11 +555,14 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         const Descriptor aparte(abrirTemporalSistema());
         if (aparte.fd() < 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        volcar(fuente, aparte.fd(), ruta, trozos);
+        empezarCopia();
+        volcar(fuente, aparte.fd(), ruta, enCurso_ ? conCopia : trozos);
         reescribirEnSitio(existente.fd(), aparte.fd(), ruta);
         anotarEscrito(existente.fd(), carpeta);
+        notarDocumento(existente.fd());
         if (!existente.cerrar())
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+        terminar();
         return;
     }
     if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
@@ -440,7 +570,8 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         FicheroTemporal::limpiarRestos(carpeta);
     }
 
-    volcar(fuente, temporal.fd(), ruta, trozos);
+    empezarCopia();
+    volcar(fuente, temporal.fd(), ruta, enCurso_ ? conCopia : trozos);
     anotarEscrito(temporal.fd(), carpeta);
     if (reemplazarFichero) {
         reemplazar(temporal, destino, ruta);
@@ -450,8 +581,12 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
     }
-    if (temporal.fd() >= 0 && !temporal.cerrar())
-        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    if (temporal.fd() >= 0) {
+        notarDocumento(temporal.fd());
+        if (!temporal.cerrar())
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    }
+    terminar();
 }
 
 // Puts the complete file temporal in the place of what stands at destino, as the old file
@@ -483,6 +618,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     // A sticky folder's file of another owner: it can only be rewritten where it stands.
     reescribirEnSitio(existente.fd(), temporal.fd(), ruta);
+    notarDocumento(existente.fd());
     if (!existente.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     temporal.cerrar();
@@ -513,4 +649,5 @@ void ServiciosFicherosSistema::asegurarEnDisco()
     }
     dispositivoDeCarpeta_.clear();
     carpetaPorDispositivo_.clear();
+    enMano_.reset();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sys/types.h>
 #include <utility>
 
@@ -52,15 +53,20 @@ public:
                                    const TrozosEscritos &trozos) = 0;
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
     virtual void asegurarEnDisco() {}
+    // The next document escribirDocumento writes is to be copied to destino, by
+    // copiarSinReemplazar from its path: services that can make the copy from the bytes in
+    // hand, while the document streams, do so, and the copy then only takes its place. Nothing
+    // stands at destino before copiarSinReemplazar is called.
+    virtual void preverCopia(const QString &destino) { Q_UNUSED(destino); }
 };
 
 // The operating system's file services.
 class ServiciosFicherosSistema : public ServiciosFicheros {
 public:
-    ServiciosFicherosSistema() = default;
+    ServiciosFicherosSistema();
     // propios: the files that no document and no copy may reach.
-    explicit ServiciosFicherosSistema(FicherosPropios propios) : propios_(std::move(propios)) {}
-    ~ServiciosFicherosSistema() override = default;
+    explicit ServiciosFicherosSistema(FicherosPropios propios);
+    ~ServiciosFicherosSistema() override;
     ServiciosFicherosSistema(const ServiciosFicherosSistema &) = delete;
     ServiciosFicherosSistema &operator=(const ServiciosFicherosSistema &) = delete;
 
@@ -74,16 +80,29 @@ public:
     // One flush for each file system written to since the last one, not for every file
     // system of the machine.
     void asegurarEnDisco() override;
+    void preverCopia(const QString &destino) override;
 
 private:
+    // A copy made while its document streamed, waiting to take its place.
+    struct CopiaEnMano;
+    void notarDocumento(int fd);
+    bool colocarCopia(CopiaEnMano &copia, const QByteArray &rutaDestino, const QString &destino,
+                      const std::function<ErrorExtraccion(int)> &fallo);
     // Notes the file system of a file just written in carpeta, through its descriptor.
     void anotarEscrito(int fd, const QByteArray &carpeta);
     void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta);
 
     FicherosPropios propios_;
+    // What the check of the program's own files saw at a path, taken by the question about
+    // the same path that follows it (the extraction asks both of every target): one look.
+    mutable QString rutaVista_;
+    mutable FicherosPropios::Visto visto_;
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
     QSet<QByteArray> carpetasLimpias_;  // rid of the hidden files a kill left there
+    QString copiaPrevista_;
+    std::unique_ptr<CopiaEnMano> enCurso_;   // the copy of the document being written
+    std::unique_ptr<CopiaEnMano> enMano_;    // the copy of the document just written
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)

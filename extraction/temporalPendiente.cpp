@@ -7,29 +7,42 @@
 
 namespace {
 
-char rutaPendiente[PATH_MAX];
-volatile sig_atomic_t hayPendiente = 0;
+// A document and its copy at most.
+constexpr int plazas = 2;
+char rutaPendiente[plazas][PATH_MAX];
+volatile sig_atomic_t hayPendiente[plazas] = {};
 
 } // namespace
 
 void anotarTemporalPendiente(const QByteArray &ruta)
 {
-    hayPendiente = 0;
-    if (ruta.size() >= qsizetype(sizeof rutaPendiente))
+    if (ruta.size() >= qsizetype(PATH_MAX))
         return;
-    std::memcpy(rutaPendiente, ruta.constData(), size_t(ruta.size()) + 1);
-    hayPendiente = 1;
+    for (int i = 0; i < plazas; ++i) {
+        if (hayPendiente[i])
+            continue;
+        std::memcpy(rutaPendiente[i], ruta.constData(), size_t(ruta.size()) + 1);
+        hayPendiente[i] = 1;
+        return;
+    }
 }
 
-void olvidarTemporalPendiente()
+void olvidarTemporalPendiente(const QByteArray &ruta)
 {
-    hayPendiente = 0;
+    for (int i = 0; i < plazas; ++i) {
+        if (hayPendiente[i] && ruta == rutaPendiente[i]) {
+            hayPendiente[i] = 0;
+            return;
+        }
+    }
 }
 
 void eliminarTemporalPendiente()
 {
-    if (hayPendiente) {
-        hayPendiente = 0;
-        ::unlink(rutaPendiente);
+    for (int i = 0; i < plazas; ++i) {
+        if (hayPendiente[i]) {
+            hayPendiente[i] = 0;
+            ::unlink(rutaPendiente[i]);
+        }
     }
 }

@@ -75,8 +75,9 @@ void avisarSinAlmacen(const Ajustes &ajustes, std::FILE *errores)
 class ObservadorTarea : public ObservadorExtraccion {
 public:
     ObservadorTarea(ResumenTarea &resumen, ManifiestoTarea *manifiesto, ProgresoTarea &progreso,
-                    std::FILE *errores)
-        : resumen_(resumen), manifiesto_(manifiesto), progreso_(progreso), errores_(errores)
+                    SalidaLineas &salida, std::FILE *errores)
+        : resumen_(resumen), manifiesto_(manifiesto), progreso_(progreso), salida_(salida),
+          errores_(errores)
     {
     }
     void trozoDocumento(const char *datos, qint64 longitud) override
@@ -90,6 +91,7 @@ public:
         // The log line of a failed copy is the window's, without a reason: the reason goes here.
         if (!registro.errorCopia.isEmpty()) {
             progreso_.borrar();
+            salida_.vaciar();
             escribirLinea(errores_, QStringLiteral("Error al copiar: ") + registro.errorCopia);
         }
         if (manifiesto_)
@@ -101,6 +103,7 @@ private:
     ResumenTarea &resumen_;
     ManifiestoTarea *manifiesto_;
     ProgresoTarea &progreso_;
+    SalidaLineas &salida_;
     std::FILE *errores_;
 };
 
@@ -156,7 +159,11 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
                   std::FILE *salida, std::FILE *errores, const AperturaMotorBd &apertura)
 {
     const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
+    // The summary's time is the whole run's, the connection and the query included.
+    QElapsedTimer reloj;
+    reloj.start();
     ProgresoTarea progreso(errores);
+    SalidaLineas lineas(salida, [] { return senalParada() != 0; });
     std::optional<ResumenTarea> resumen;
     int estado = 0;
     bool consultaCancelada = false;
@@ -225,34 +232,42 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
         const QString marca = simular ? QStringLiteral("SIMULADO - ") : QString();
         const auto anotar = [&](const QString &linea) {
             progreso.borrar();
-            escribirLinea(salida, marca + linea);
+            lineas.escribir(marca, linea);
             if (ficheroLog)
                 ficheroLog->anadir(linea.toUtf8() + QByteArrayLiteral("\r\n"));
         };
         const auto buscar = [&asignacion](const QString &codigo) {
             return obtenerCarpetaDestinoAsignada(asignacion, codigo);
         };
-        resumen.emplace(simular, [&ficherosSimulados](const QString &ruta) {
+        resumen.emplace(simular, reloj, [&ficherosSimulados](const QString &ruta) {
             return ficherosSimulados.clave(ruta);
         });
-        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, errores);
+        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, lineas, errores);
         extraerTodos(consulta, opciones, buscar, ficheros, anotar,
-                     [&] { progreso.registroHecho(resumen->bytes()); }, &observador);
+                     [&] {
+                         lineas.registroTerminado();
+                         progreso.registroHecho(resumen->bytes());
+                     },
+                     &observador);
+        lineas.vaciar();
         progreso.terminar(resumen->bytes());
         if (manifiesto)
             manifiesto->terminar();
     } catch (const ErrorFicheroNoDisponible &error) {
+        lineas.vaciar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         return 2;
     } catch (const std::exception &error) {
         progreso.borrar();
+        lineas.vaciar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         estado = 1;
         // Stopped during the query: the run ends as one stopped, with its (empty) summary.
         consultaCancelada = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
         if (consultaCancelada && !resumen)
-            resumen.emplace(simular);
+            resumen.emplace(simular, reloj);
     }
+    lineas.vaciar();
     if (resumen) {
         const QByteArray texto = resumen->texto(senalParada()).toUtf8();
         std::fwrite(texto.constData(), 1, size_t(texto.size()), errores);

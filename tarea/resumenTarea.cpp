@@ -25,10 +25,10 @@ QString mib(qint64 bytes)
 
 } // namespace
 
-ResumenTarea::ResumenTarea(bool simulacion, std::function<QString(const QString &)> claveDestino)
-    : simulacion_(simulacion), claveDestino_(std::move(claveDestino))
+ResumenTarea::ResumenTarea(bool simulacion, QElapsedTimer reloj,
+                           std::function<QString(const QString &)> claveDestino)
+    : simulacion_(simulacion), reloj_(reloj), claveDestino_(std::move(claveDestino))
 {
-    reloj_.start();
 }
 
 void ResumenTarea::anotar(const RegistroProcesado &registro)

@@ -17,10 +17,12 @@
 // assigned folder, assigned folders that are not there.
 class ResumenTarea {
 public:
-    // claveDestino: how the run's file services tell one file from another (A.PDF and a.pdf
-    // are one on exFAT); asked only while records are noted. Without it, by exact spelling.
-    explicit ResumenTarea(bool simulacion,
-                          std::function<QString(const QString &)> claveDestino = {});
+    // reloj: started when the run began, before the connection: its time and rate count the
+    // connection and the query too. claveDestino: how the run's file services tell one file
+    // from another (A.PDF and a.pdf are one on exFAT); asked only while records are noted.
+    // Without it, by exact spelling.
+    ResumenTarea(bool simulacion, QElapsedTimer reloj,
+                 std::function<QString(const QString &)> claveDestino = {});
     void anotar(const RegistroProcesado &registro);
     // The summary's lines, each ended by a line break; senal, when not 0, stopped the run.
     QString texto(int senal) const;

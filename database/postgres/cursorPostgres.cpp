@@ -11,6 +11,9 @@
 
 namespace {
 
+// Bytes of a row's result above which it is released before the next row is read.
+constexpr size_t filaGrande = 1 << 20;
+
 [[noreturn]] void registroPerdido()
 {
     throw std::runtime_error("tcConsulta: Record not found: the result changed");
@@ -86,6 +89,11 @@ bool CursorPostgres::avanzar()
     if (!siguienteFila) {
         if (!recibiendo)
             return false;
+        // A large row goes before the next one comes, so that two of them never share the
+        // memory (libpq's buffer holds the next one meanwhile); read again after the end, it
+        // is fetched by running the statement again. A small one stays for that reader.
+        if (actual && PQresultMemorySize(actual.get()) > filaGrande)
+            actual.reset();
         ResultadoPg resultado;
         try {
             resultado = conexion.sesionPara(this).siguiente();

@@ -11,7 +11,8 @@
 class ConexionPostgres;
 
 // The rows of one statement, received one at a time; the current row stays whole in its
-// PGresult, so its values can be read in any order and as often as asked.
+// PGresult, so its values can be read in any order and as often as asked. A large row is let
+// go when the next is asked for, even when none follows.
 class CursorPostgres final : public CursorMotor {
 public:
     // Describes the statement, runs it and waits for its first row.

@@ -50,10 +50,14 @@ public:
             s_.escribirDocumento(fuente, raiz_ + ruta, reemplazar, trozos);
         } catch (const ErrorFicheroExistente &e) {
             throw ErrorFicheroExistente(QString::fromUtf8(e.what()).replace(raiz_, QString()));
+        } catch (const ErrorCarpetaNoExiste &e) {
+            throw ErrorCarpetaNoExiste(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         } catch (const ErrorExtraccion &e) {
             throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         }
     }
+
+    void preverCopia(const QString &destino) override { s_.preverCopia(raiz_ + destino); }
 
     std::function<void(const QString &ruta)> alEscribir;
 

@@ -138,7 +138,8 @@ private:
 
     Ejecutado ejecutar(const QString &grupo, const OpcionesExtraccion &o,
                        const QStringList &asignacion = {}, const QString &columnas = "nombre, doc",
-                       const std::function<void(const QString &)> &alEscribir = {})
+                       const std::function<void(const QString &)> &alEscribir = {},
+                       const std::function<void(int)> &trasRegistro = {})
     {
         Consulta consulta;
         abrir(consulta, grupo, columnas);
@@ -156,7 +157,11 @@ private:
                     e.lineas.append(linea);
                     e.desactivadosAlAnotar &= consulta.controlesDesactivados();
                 },
-                [&] { ++e.entreRegistros; });
+                [&] {
+                    ++e.entreRegistros;
+                    if (trasRegistro)
+                        trasRegistro(e.entreRegistros);
+                });
         } catch (const std::exception &error) {
             e.error = QString::fromUtf8(error.what());
         }
@@ -273,6 +278,56 @@ private slots:
         QCOMPARE(otra.lineas.mid(0, 2),
                  (QStringList{"NO REEMPLAZADO - /destino/AB/AB1.pdf",
                               "ERROR AL COPIAR EL FICHERO - /destino/AB/AB1.pdf A /asignadas/ab/AB1.pdf"}));
+    }
+
+    // Folders that go away between two records are looked for again, as at the first record:
+    // made again where their parent is there, reported as missing where it is not.
+    void carpetasQueDesaparecen_data()
+    {
+        QTest::addColumn<QString>("quitada");
+        QTest::addColumn<QStringList>("lineas");  // of the records after the first
+        QTest::newRow("slice and assigned folders")
+            << "/destino/AB /asignadas/ab"
+            << QStringList{"EXTRAÍDO - /destino/AB/AB2.pdf",
+                           "EL FICHERO - /destino/AB/AB2.pdf HA SIDO COPIADO CORRRECTAMENTE A /asignadas/ab/AB2.pdf",
+                           "EXTRAÍDO - /destino/CD/CD1.pdf",
+                           "EL FICHERO - /destino/CD/CD1.pdf HA SIDO COPIADO CORRRECTAMENTE A /asignadas/cd/CD1.pdf"};
+        QTest::newRow("the assigned folders' parent")
+            << "/asignadas"
+            << QStringList{"EXTRAÍDO - /destino/AB/AB2.pdf", "ERROR AL COPIAR - /destino/AB/AB2.pdf EN /asignadas/ab/",
+                           "EXTRAÍDO - /destino/CD/CD1.pdf", "ERROR AL COPIAR - /destino/CD/CD1.pdf EN /asignadas/cd/"};
+        QTest::newRow("the destination folder")
+            << "/destino"
+            << QStringList{"ERROR AL EXTRAER - /destino/AB/AB2.pdf - Cannot create file /destino/AB/AB2.pdf"};
+    }
+    void carpetasQueDesaparecen()
+    {
+        QFETCH(QString, quitada);
+        QFETCH(QStringList, lineas);
+        QVERIFY(QDir().mkpath(r("/asignadas")));
+        OpcionesExtraccion o = opciones();
+        o.separar = true;
+        o.posInicio = "1";
+        o.nCaracteres = "2";
+        const Ejecutado e = ejecutar("asignadas", o, {"AB=/asignadas/ab", "CD=/asignadas/cd"}, "nombre, doc",
+                                     {}, [&](int registro) {
+                                         if (registro == 1)
+                                             for (const QString &carpeta : quitada.split(' '))
+                                                 QVERIFY(QDir(r(carpeta)).removeRecursively());
+                                     });
+        const QStringList primeras{
+            "EXTRAÍDO - /destino/AB/AB1.pdf",
+            "EL FICHERO - /destino/AB/AB1.pdf HA SIDO COPIADO CORRRECTAMENTE A /asignadas/ab/AB1.pdf"};
+        QCOMPARE(e.lineas.mid(0, 2), primeras);
+        QCOMPARE(e.lineas.mid(2, lineas.size()), lineas);
+        if (quitada == "/destino") {
+            QCOMPARE(e.error, "Cannot create file /destino/AB/AB2.pdf");
+            return;
+        }
+        QCOMPARE(e.error, QString());
+        QCOMPARE(leer(r("/destino/AB/AB2.pdf")), QByteArray("ab2"));
+        if (quitada != "/asignadas")
+            QCOMPARE(leer(r("/asignadas/ab/AB2.pdf")), QByteArray("ab2"));
     }
 
     void repetidosYNulos_data()

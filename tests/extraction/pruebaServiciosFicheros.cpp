@@ -207,6 +207,68 @@ private slots:
         QCOMPARE(entradas(c_ + "/copias"), (QStringList{"a", "b"}));
     }
 
+    // A copy foreseen is made from the bytes on their way into the document: equal to it, with
+    // its mode and time, at its path only once the copy step puts it there, never over what
+    // stands there; a document that fails leaves no copy and no hidden file behind.
+    void copiaEnMano_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::addColumn<bool>("reemplazar");
+        QTest::newRow("local") << "local" << false;
+        QTest::newRow("local, replacing") << "local" << true;
+        QTest::newRow("exFAT") << "exfat" << false;
+        QTest::newRow("exFAT, replacing") << "exfat" << true;
+    }
+    void copiaEnMano()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(bool, reemplazar);
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        QVERIFY(QDir().mkpath(carpeta + "/copias"));
+        QByteArray bytes;
+        for (int i = 0; i < 300000; ++i)
+            bytes.append(char(i * 13));
+        if (reemplazar) {
+            escribir(carpeta + "/doc", "old");
+            if (sitio == "local")
+                QCOMPARE(::chmod(QFile::encodeName(carpeta + "/doc").constData(), 0640), 0);
+        }
+        s_.preverCopia(carpeta + "/copias/doc");
+        s_.escribirDocumento(CampoDePrueba(bytes), carpeta + "/doc", reemplazar, {});
+        // Without unnamed files (exFAT) the copy waits under a hidden name of ours.
+        for (const QString &entrada : entradas(carpeta + "/copias"))
+            QVERIFY2(sitio == "exfat" && FicheroTemporal::esNombreOculto(QFile::encodeName(entrada)),
+                     qPrintable(entrada));
+        QVERIFY(s_.copiarSinReemplazar(carpeta + "/doc", carpeta + "/copias/doc"));
+        QCOMPARE(leer(carpeta + "/copias/doc"), bytes);
+        const struct stat documento = estadoDe(carpeta + "/doc");
+        const struct stat copia = estadoDe(carpeta + "/copias/doc");
+        QCOMPARE(copia.st_mode, documento.st_mode);
+        QCOMPARE(copia.st_mtim.tv_sec, documento.st_mtim.tv_sec);
+        if (reemplazar && sitio == "local")
+            QCOMPARE(copia.st_mode & 0777, mode_t(0640));
+
+        escribir(carpeta + "/copias/otro", "old");
+        s_.preverCopia(carpeta + "/copias/otro");
+        s_.escribirDocumento(CampoDePrueba(bytes), carpeta + "/otro", false, {});
+        QVERIFY(!s_.copiarSinReemplazar(carpeta + "/otro", carpeta + "/copias/otro"));
+        QCOMPARE(leer(carpeta + "/copias/otro"), QByteArray("old"));
+
+        s_.preverCopia(carpeta + "/copias/roto");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 s_.escribirDocumento(CampoDePrueba(bytes, 70000), carpeta + "/roto", false, {}));
+        QCOMPARE(entradas(carpeta + "/copias"), (QStringList{"doc", "otro"}));
+        QVERIFY(!QFile::exists(carpeta + "/roto"));
+        // A copy foreseen for another document is not taken for this one's.
+        s_.preverCopia(carpeta + "/copias/x");
+        s_.escribirDocumento(CampoDePrueba("x"), carpeta + "/x", false, {});
+        QVERIFY(s_.copiarSinReemplazar(carpeta + "/doc", carpeta + "/copias/y"));
+        QCOMPARE(leer(carpeta + "/copias/y"), bytes);
+        QCOMPARE(entradas(carpeta + "/copias"), (QStringList{"doc", "otro", "y"}));
+    }
+
     void escribirDocumento_data()
     {
         QTest::addColumn<QByteArray>("anterior");  // null: no file there before

@@ -168,6 +168,24 @@ private slots:
         QVERIFY(QFile::exists(destino + "/AB/AB3.pdf"));
     }
 
+    // The summary's time is the run's: the connection and the query count (a query that waits
+    // a second on the server gives at least a second), and so does its rate.
+    void resumenCuentaLaConsulta()
+    {
+        OMITIR_SIN_POSTGRES();
+        const QString destino = e_.ruta("reloj_destino");
+        QDir().mkpath(destino);
+        Perfil p{"reloj", "tarea_pg_propio", destino};
+        p.separar = false;
+        p.sql = "SELECT nombre, doc FROM tarea_docs, pg_sleep(1.2) ORDER BY id";
+        const Resultado r = ejecutar({"--carpeta", e_.perfil(p)});
+        QCOMPARE(r.estado, 0);
+        const QRegularExpression enSegundos("^Resumen: 3 registros en ([0-9.]+) s ");
+        const QRegularExpressionMatch m = enSegundos.match(r.resumen.value(0));
+        QVERIFY2(m.hasMatch(), qPrintable(r.resumen.value(0)));
+        QVERIFY2(m.captured(1).toDouble() >= 1.2, qPrintable(r.resumen.value(0)));
+    }
+
     // A data source that holds its own user name and password needs none in the settings.
     void origenConSuPropioUsuario()
     {

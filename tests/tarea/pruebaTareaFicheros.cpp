@@ -383,6 +383,10 @@ private slots:
                 return;
             }
             // Stopped after the document in hand (and its copy): the next one is not written.
+            // Its lines are all out, though standard output is a pipe here.
+            QCOMPARE(r.lineas, (QStringList{(reemplazando ? "REEMPLAZADO - " : "EXTRAÍDO - ") + documento,
+                                            "EL FICHERO - " + documento + " HA SIDO COPIADO CORRRECTAMENTE A "
+                                                + copias + "/AB9.pdf"}));
             QCOMPARE(entradas(destino + "/AB"), QStringList{"AB9.pdf"});
             QVERIFY(leer(documento) == grande);
             QCOMPARE(entradas(copias), QStringList{"AB9.pdf"});

@@ -52,10 +52,16 @@ struct Tuberia {
             ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
         };
     }
-    // Waits until the pipe is full: the run is held at its next line.
+    // Waits until the pipe is full: the run is held at its next line. Lines written in blocks
+    // leave part of the pipe's pages unused, so a run waiting to write counts as full too.
     void esperarLlena(QProcess &p) const
     {
-        for (int disponibles = 0; disponibles < 60000 && p.state() == QProcess::Running;) {
+        const auto esperandoTuberia = [&p] {
+            QFile espera(QStringLiteral("/proc/%1/wchan").arg(p.processId()));
+            return espera.open(QIODevice::ReadOnly) && espera.readAll().contains("pipe_write");
+        };
+        for (int disponibles = 0;
+             disponibles < 60000 && !esperandoTuberia() && p.state() == QProcess::Running;) {
             p.waitForFinished(5);
             ::ioctl(fd[0], FIONREAD, &disponibles);
         }
