@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTabWidget>
 #include <exception>
 
@@ -29,6 +31,11 @@ TformMenuPrincipal::TformMenuPrincipal(RutasPrograma rutas, std::shared_ptr<Dial
         serviciosFicheros =
             std::make_shared<ServiciosFicherosSistema>(FicherosPropios(rutasPrograma.rutasFicherosPropios()));
     setObjectName(QStringLiteral("formMenuPrincipal"));
+    esperaConsulta = std::make_unique<EsperaConsultaVentana>(*this, [this] { bd.cancelarConsulta(); });
+    tcConsulta.establecerEspera([this](const std::function<void()> &trabajo) {
+        const auto alTerminar = qScopeGuard([this] { cerrarSiSePidio(); });
+        esperaConsulta->esperar(trabajo);
+    });
     construirControles();
     FormCreate();
 }
@@ -139,14 +146,14 @@ void TformMenuPrincipal::guardarAjustesDeControles()
 
 void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
 {
-    // A batch run is under way (the window repaints between its records): no close until it ends.
-    if (extrayendo) {
+    if (esperaConsulta->esperando()) {
+        cerrarTrasConsulta = true;
+        esperaConsulta->cancelar();
         evento->ignore();
         return;
     }
-    if (esperaConsulta) {
-        cerrarTrasConsulta = true;
-        esperaConsulta->cancelar();
+    // A batch run is under way (the window repaints between its records): no close until it ends.
+    if (extrayendo) {
         evento->ignore();
         return;
     }
@@ -155,6 +162,15 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
         evento->accept();
     else
         evento->ignore();
+}
+
+void TformMenuPrincipal::cerrarSiSePidio()
+{
+    // The error that ended the read is shown first; a batch run ends before.
+    if (!cerrarTrasConsulta || extrayendo)
+        return;
+    cerrarTrasConsulta = false;
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TformMenuPrincipal::bSelRutaClick()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class EsperaConsultaVentana;
 class NavegadorDatos;
 class QCheckBox;
 class QGroupBox;
@@ -80,9 +81,9 @@ public:
     Consulta tcConsulta;
     // True while a batch run works: the window takes no input and refuses to close.
     bool extrayendo = false;
-    // While a query waits on the server (bEjecutarSQLClick): closing the window cancels it,
-    // and the window closes once it has ended.
-    class EsperaConsultaVentana *esperaConsulta = nullptr;
+    // Every read of tcConsulta that waits on the server runs through it: while one waits,
+    // closing the window cancels it, and the window closes once it has ended.
+    std::unique_ptr<EsperaConsultaVentana> esperaConsulta;
     bool cerrarTrasConsulta = false;
 
     // Controls, in their design order. The window owns them through Qt's parent chain.
@@ -181,6 +182,8 @@ private:
     void conectarBaseDatos();
     // The grid and the navigator over tcConsulta, tied once at creation.
     void enlazarRejilla();
+    // A close asked for while a read waited on the server, once nothing runs any more.
+    void cerrarSiSePidio();
 
     // UnidadMenuPrincipalAsignacion.cpp: creation step 1, loading asignacion.txt.
     void cargarAsignacionInicial();

@@ -2,11 +2,7 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "RejillaConsulta.h"
-#include "esperaConsulta.h"
 #include "textoConsultaVentana.h"
-
-#include <QScopeGuard>
-#include <QTimer>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,18 +20,8 @@ void TformMenuPrincipal::bEjecutarSQLClick()
 {
     conectarBaseDatos();
     tcConsulta.cerrar();
-    EsperaConsultaVentana espera(*this, [this] { bd.cancelarConsulta(); });
-    esperaConsulta = &espera;
-    const auto alTerminar = qScopeGuard([this] {
-        esperaConsulta = nullptr;
-        // Closed while the query ran: the window closes once the error has been shown.
-        if (cerrarTrasConsulta) {
-            cerrarTrasConsulta = false;
-            QTimer::singleShot(0, this, &QWidget::close);
-        }
-    });
-    tcConsulta.abrir(bd, textoConsultaVentana(*txtSQL),
-                     [&espera](const std::function<void()> &trabajo) { espera.esperar(trabajo); });
+    // Through the window's wait (esperaConsulta), which Escape or a close cancels.
+    tcConsulta.abrir(bd, textoConsultaVentana(*txtSQL));
     ajustarColumnasRejilla(tabla);
     tabla->viewport()->repaint();
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 void TformMenuPrincipal::bExtraerActualClick()
 {
@@ -39,6 +40,8 @@ void TformMenuPrincipal::bExtraerTodosClick()
     if (!dialogos().pregunta(textoConfirmarExtraerTodos()))
         return;
 
+    // Closed while a read waited on the server: the window closes once the run has ended.
+    const auto alTerminar = qScopeGuard([this] { cerrarSiSePidio(); });
     // The cursor and the window are back to normal before an error that ended the run is
     // shown.
     VentanaOcupada ocupada(*this, extrayendo);

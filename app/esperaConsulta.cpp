@@ -5,11 +5,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
-#include <exception>
 #include <stdexcept>
-#include <thread>
 
 EsperaConsultaVentana::EsperaConsultaVentana(QWidget &ventana_, std::function<void()> cancelarEnServidor_)
     : ventana(ventana_), cancelarEnServidor(std::move(cancelarEnServidor_))
@@ -18,40 +17,90 @@ EsperaConsultaVentana::EsperaConsultaVentana(QWidget &ventana_, std::function<vo
     connect(&repeticion, &QTimer::timeout, this, [this] { cancelarEnServidor(); });
 }
 
-EsperaConsultaVentana::~EsperaConsultaVentana() = default;
+EsperaConsultaVentana::~EsperaConsultaVentana()
+{
+    {
+        std::lock_guard bloqueo(mutex);
+        terminar = true;
+    }
+    cambio.notify_all();
+    if (hilo.joinable())
+        hilo.join();
+}
+
+void EsperaConsultaVentana::trabajar()
+{
+    std::unique_lock bloqueo(mutex);
+    for (;;) {
+        cambio.wait(bloqueo, [this] { return terminar || pendiente; });
+        if (terminar)
+            return;
+        const std::function<void()> *trabajo = pendiente;
+        pendiente = nullptr;
+        bloqueo.unlock();
+        std::exception_ptr fallo;
+        try {
+            (*trabajo)();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        bloqueo.lock();
+        error = fallo;
+        hecho = true;
+        if (bucle)
+            QMetaObject::invokeMethod(bucle, &QEventLoop::quit, Qt::QueuedConnection);
+        cambio.notify_all();
+    }
+}
 
 void EsperaConsultaVentana::esperar(const std::function<void()> &trabajo)
 {
+    if (enEspera)
+        throw std::logic_error("A read waits on the server already");
+    QScopedValueRollback<bool> esperandoAhora(enEspera, true);
     cancelada = false;
-    QEventLoop bucle;
-    std::exception_ptr error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    qApp->installEventFilter(this);
-    std::thread hilo([&] {
-        try {
-            trabajo();
-        } catch (...) {
-            error = std::current_exception();
+    if (!hilo.joinable())
+        hilo = std::thread([this] { trabajar(); });
+    QEventLoop bucleEspera;
+    bool largo = false;
+    {
+        std::unique_lock bloqueo(mutex);
+        pendiente = &trabajo;
+        hecho = false;
+        error = nullptr;
+        cambio.notify_all();
+        if (!cambio.wait_for(bloqueo, umbralEspera, [this] { return hecho; })) {
+            bucle = &bucleEspera;
+            largo = true;
         }
-        QMetaObject::invokeMethod(&bucle, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    bucle.exec();
-    hilo.join();
-    repeticion.stop();
-    // Input that came meanwhile is still queued: it is dropped before the window takes input.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
-    if (error) {
-        if (cancelada)
-            throw std::runtime_error("La consulta se ha cancelado.");
-        std::rethrow_exception(error);
     }
+    if (largo) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+        bucleEspera.exec();
+        repeticion.stop();
+        // Input that came meanwhile is still queued: it is dropped before the window takes input.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+    std::exception_ptr fallo;
+    {
+        std::lock_guard bloqueo(mutex);
+        bucle = nullptr;
+        fallo = error;
+        error = nullptr;
+    }
+    // A cancel wins: what the server's part left behind it is not to be trusted.
+    if (cancelada)
+        throw std::runtime_error("La consulta se ha cancelado.");
+    if (fallo)
+        std::rethrow_exception(fallo);
 }
 
 void EsperaConsultaVentana::cancelar()
 {
-    if (cancelada)
+    if (cancelada || !enEspera)
         return;
     cancelada = true;
     cancelarEnServidor();

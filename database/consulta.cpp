@@ -7,11 +7,13 @@
 #include "textoDocumento.h"
 #include "tiposCampo.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
 #include <QStringDecoder>
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +62,14 @@ struct Consulta::Datos final : OrigenFilas {
     std::deque<std::pair<qint64, FilaLeida>> recientes;
     int desactivaciones = 0;
     QTimer reposo;
+    EsperaConsulta espera;
+    // While a part of a read waits on the server (on another thread, as the case may be):
+    // nothing else may touch the cursor meanwhile.
+    bool enServidor = false;
+    // The last read failed or was cancelled: the grid reads no more rows by itself (it would
+    // start the same wait again as soon as it shows its last row) until a read asked for
+    // succeeds.
+    bool lecturaInterrumpida = false;
 
     bool controlesActivos() const { return desactivaciones == 0; }
 
@@ -73,14 +83,53 @@ struct Consulta::Datos final : OrigenFilas {
     // Idle long enough: the server lets go; the next read executes again.
     void soltarServidor()
     {
-        if (!activa || !controlesActivos()) {
+        if (!activa || !controlesActivos() || enServidor) {
             enUso();
             return;
         }
+        soltarEjecucion();
+    }
+
+    void soltarEjecucion()
+    {
         cursor->cerrarCursor();
         if (bd && bd->numeroConsultas() == 1)
             bd->motor().terminarLectura();
     }
+
+    // Runs the part of a read that waits on the server through the wait, which may cancel it.
+    // A read that failed or was cancelled may have left the cursor half-way (a cancelled
+    // statement, an aborted transaction, an interrupt still pending): the execution is let
+    // go, and the next read executes the statement again.
+    void enElServidor(const std::function<void()> &trabajo, const EsperaConsulta &conEspera)
+    {
+        if (enServidor)
+            fallar(QStringLiteral("tcConsulta: Operation not allowed while the server is being read"));
+        std::exception_ptr error;
+        {
+            QScopedValueRollback<bool> marca(enServidor, true);
+            try {
+                if (conEspera)
+                    conEspera(trabajo);
+                else
+                    trabajo();
+                lecturaInterrumpida = false;
+                return;
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        lecturaInterrumpida = true;
+        if (activa) {
+            try {
+                soltarEjecucion();
+            } catch (...) {
+                // The read's own error is the one to report.
+            }
+        }
+        std::rethrow_exception(error);
+    }
+    void enElServidor(const std::function<void()> &trabajo) { enElServidor(trabajo, espera); }
 
     void comprobarActiva() const
     {
@@ -106,12 +155,14 @@ struct Consulta::Datos final : OrigenFilas {
         enUso();
         if (modelo->contiene(registro))
             return modelo->filaDeRegistro(registro);
-        return leerDeCursor(registro);
+        std::optional<FilaLeida> fila;
+        enElServidor([&] { fila = leerDeCursor(registro); });
+        return fila;
     }
 
     bool puedeLeerDesde(qint64 registro) const override
     {
-        if (!activa || !controlesActivos())
+        if (!activa || !controlesActivos() || enServidor || lecturaInterrumpida)
             return false;
         const auto total = cursor->total();
         return !total || registro < *total;
@@ -120,7 +171,9 @@ struct Consulta::Datos final : OrigenFilas {
     std::vector<FilaLeida> leerDesde(qint64 desde, int cuantas) override
     {
         enUso();
-        return leerFilasDesde(desde, cuantas);
+        std::vector<FilaLeida> leidas;
+        enElServidor([&] { leidas = leerFilasDesde(desde, cuantas); });
+        return leidas;
     }
 
     // Without touching the idle timer: also from the thread that opens the query.
@@ -190,13 +243,13 @@ struct Consulta::Datos final : OrigenFilas {
     }
 
     // After opening or First: the first record is current, the grid shows the first rows
-    // (leidas, when they were read already: leerPrimeras()).
-    void cargarInicio(bool reiniciarModelo, std::optional<std::vector<FilaLeida>> leidas = std::nullopt)
+    // (leidas: leerPrimeras(), read in the server part before).
+    void cargarInicio(bool reiniciarModelo, std::vector<FilaLeida> leidas)
     {
         recientes.clear();
         bof = true;
         if (controlesActivos()) {
-            auto primeras = leidas ? std::move(*leidas) : leerDesde(0, ModeloResultado::filasPorLectura);
+            auto &primeras = leidas;
             std::deque<FilaLeida> ventana(std::make_move_iterator(primeras.begin()),
                                           std::make_move_iterator(primeras.end()));
             modelo->reiniciar(nombres, tipos, 0, std::move(ventana));
@@ -215,11 +268,9 @@ struct Consulta::Datos final : OrigenFilas {
         if (reiniciarModelo)
             modelo->reiniciar(nombres, tipos, 0, {});
         std::optional<FilaLeida> primera;
-        if (leidas && !leidas->empty()) {
-            primera = std::move(leidas->front());
+        if (!leidas.empty()) {
+            primera = std::move(leidas.front());
             recientes.emplace_back(0, *primera);
-        } else if (!leidas) {
-            primera = leerDeCursor(0);
         }
         actual = primera ? 0 : -1;
         filaActual = primera ? std::move(*primera) : FilaLeida{};
@@ -248,11 +299,16 @@ public:
         const TipoCampo &t = d->tipos[size_t(i)];
         if (!t.lob)
             return d->filaActual.valores.at(i);
-        if (t.textoLob)
-            return d->cursor->leerTexto(d->actual, i).value_or(QString());
+        if (t.textoLob) {
+            std::optional<QString> texto;
+            d->enElServidor([&] { texto = d->cursor->leerTexto(d->actual, i); });
+            return texto.value_or(QString());
+        }
         QByteArray bytes;
-        d->cursor->leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
-            bytes.append(datos, n);
+        d->enElServidor([&] {
+            d->cursor->leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
+                bytes.append(datos, n);
+            });
         });
         return textoDeDocumento(bytes);
     }
@@ -269,7 +325,9 @@ public:
             return bytes.size();
         }
         // Character large objects too go as bytes, exactly as the data source holds them.
-        return d->cursor->leerBinario(d->actual, i, sumidero).bytes;
+        qint64 leidos = 0;
+        d->enElServidor([&] { leidos = d->cursor->leerBinario(d->actual, i, sumidero).bytes; });
+        return leidos;
     }
 
 private:
@@ -307,10 +365,7 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsult
             d->cursor = motor.abrirCursor(sentencia);
             primeras = d->leerPrimeras();
         };
-        if (espera)
-            espera(trabajo);
-        else
-            trabajo();
+        d->enElServidor(trabajo, espera ? espera : d->espera);
         QStringList reportados;
         for (const ColumnaResultado &columna : d->cursor->columnas()) {
             reportados << columna.nombre;
@@ -332,6 +387,11 @@ void Consulta::abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsult
     }
 }
 
+void Consulta::establecerEspera(EsperaConsulta espera)
+{
+    d->espera = std::move(espera);
+}
+
 void Consulta::cerrar()
 {
     d->reposo.stop();
@@ -346,6 +406,7 @@ void Consulta::cerrar()
     d->nombres.clear();
     d->tipos.clear();
     d->activa = false;
+    d->lecturaInterrumpida = false;
     d->actual = -1;
     d->filaActual = {};
     d->eof = true;
@@ -372,9 +433,13 @@ void Consulta::first()
             d->sincronizarModelo(true);
         return;
     }
-    if (d->cursor->posicion() > 0)
-        d->cursor->reejecutar();
-    d->cargarInicio(false);
+    std::vector<FilaLeida> primeras;
+    d->enElServidor([&] {
+        if (d->cursor->posicion() > 0)
+            d->cursor->reejecutar();
+        primeras = d->leerPrimeras();
+    });
+    d->cargarInicio(false, std::move(primeras));
 }
 
 void Consulta::next()
@@ -420,11 +485,22 @@ void Consulta::last()
     d->enUso();
     if (d->actual < 0)
         return;
+    // The rows the grid holds, then the cursor's to the end; nothing changes until the end
+    // is found, so a cancelled search leaves the current record where it was.
     qint64 registro = d->actual;
-    while (auto fila = d->obtenerFila(registro + 1)) {
+    std::optional<FilaLeida> ultima;
+    while (d->modelo->contiene(registro + 1))
         ++registro;
-        d->filaActual = std::move(*fila);
-    }
+    if (registro != d->actual)
+        ultima = d->modelo->filaDeRegistro(registro);
+    d->enElServidor([&] {
+        while (auto fila = d->leerDeCursor(registro + 1)) {
+            ++registro;
+            ultima = std::move(*fila);
+        }
+    });
+    if (ultima)
+        d->filaActual = std::move(*ultima);
     d->actual = registro;
     d->eof = true;
     d->bof = false;
@@ -436,26 +512,41 @@ void Consulta::refresh()
 {
     d->comprobarActiva();
     d->enUso();
-    // A new snapshot, so that the rows read again show what others have committed.
-    d->cursor->cerrarCursor();
-    if (d->bd->numeroConsultas() == 1)
-        d->bd->motor().renovarLectura();
-    d->cursor->reejecutar();
     d->recientes.clear();
-    if (!d->controlesActivos()) {
-        auto fila = d->actual >= 0 ? d->leerDeCursor(d->actual) : std::nullopt;
-        if (fila)
-            d->filaActual = std::move(*fila);
-        else
-            d->cargarInicio(false);
-        return;
-    }
+    const bool renovar = d->bd->numeroConsultas() == 1;
+    const bool controles = d->controlesActivos();
     const qint64 desde = d->modelo->primerRegistro();
     const qint64 hasta = std::max(d->modelo->fin(), d->actual + 1);
-    auto filas = desde < hasta ? d->leerDesde(desde, int(hasta - desde)) : std::vector<FilaLeida>{};
-    if (filas.empty()) {
+    // What is shown changes only once every row is read again.
+    std::optional<FilaLeida> fila;
+    std::vector<FilaLeida> filas;
+    std::optional<std::vector<FilaLeida>> primeras;
+    d->enElServidor([&] {
+        // A new snapshot, so that the rows read again show what others have committed.
+        d->cursor->cerrarCursor();
+        if (renovar)
+            d->bd->motor().renovarLectura();
         d->cursor->reejecutar();
-        d->cargarInicio(true);
+        if (!controles) {
+            if (d->actual >= 0)
+                fila = d->leerDeCursor(d->actual);
+            if (!fila)
+                primeras = d->leerPrimeras();
+            return;
+        }
+        if (desde < hasta)
+            filas = d->leerFilasDesde(desde, int(hasta - desde));
+        if (filas.empty()) {
+            d->cursor->reejecutar();
+            primeras = d->leerPrimeras();
+        }
+    });
+    if (primeras) {
+        d->cargarInicio(controles, std::move(*primeras));
+        return;
+    }
+    if (!controles) {
+        d->filaActual = std::move(*fila);
         return;
     }
     std::deque<FilaLeida> ventana(std::make_move_iterator(filas.begin()),

@@ -10,10 +10,10 @@
 class BaseDatos;
 class ModeloResultado;
 
-// Runs the part of opening a query that waits on the server (trabajo) and returns when it
-// is over, rethrowing what it threw: on another thread while a window stays responsive, or
-// on this one while something else watches for a stop. Either may call
-// BaseDatos::cancelarConsulta() meanwhile.
+// Runs a part of a read that waits on the server (trabajo) and returns when it is over,
+// rethrowing what it threw: on another thread while a window stays responsive, or on this
+// one while something else watches for a stop. Either may call
+// BaseDatos::cancelarConsulta() meanwhile. trabajo touches nothing of the caller's thread.
 using EsperaConsulta = std::function<void(const std::function<void()> &trabajo)>;
 
 // One column of the open result, read in the current record.
@@ -41,6 +41,12 @@ public:
 // A result left alone for reposo (while an event loop runs) lets go of the server: its
 // execution and its transaction end, so it holds neither locks nor an old snapshot, and the
 // next read executes the statement again, as a read of a row behind the cursor does.
+//
+// Every read that may wait on the server (opening, more rows for the grid, the navigator's
+// moves, Refresh, a large object's value) runs through the EsperaConsulta set with
+// establecerEspera(), so it can be cancelled. A read that fails or is cancelled lets go of
+// the server in the same way: the rows and the current record held before it stay as they
+// were, and the next read executes the statement again.
 class Consulta {
 public:
     explicit Consulta(std::chrono::milliseconds reposo = std::chrono::minutes(1));
@@ -51,8 +57,10 @@ public:
     // Runs textoSql + one line break. Throws "tcConsulta: No value for parameter '<p>'",
     // "Error creating cursor handle", the engine's refusal of a text it cannot keep
     // read-only, or the engine's own error text.
+    // Without espera, the one set with establecerEspera().
     void abrir(BaseDatos &bd, const QString &textoSql, const EsperaConsulta &espera = {});
     void cerrar();
+    void establecerEspera(EsperaConsulta espera);
 
     bool active() const;
     void first();

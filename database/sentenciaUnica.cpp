@@ -115,6 +115,7 @@ public:
                 continue;
             }
             if (c == u';') {
+                finCadenaE = -1;
                 terminada = true;
                 ++i;
                 continue;
@@ -127,6 +128,7 @@ public:
                 inicioPalabra = -1;
                 continue;
             }
+            finCadenaE = -1;
             if (!esDePalabra(c))
                 inicioPalabra = -1;
             else if (inicioPalabra < 0)
@@ -142,6 +144,7 @@ private:
     const Lectura &l;
     qsizetype i = 0;
     qsizetype inicioPalabra = -1;  // where the bare word that i continues begins
+    qsizetype finCadenaE = -1;     // just after the last E'...' string
 
     // A name swallows a quote prefix or a '$' that follows it. After a number, servers of
     // different versions read a quote there, a name or an error.
@@ -215,12 +218,13 @@ private:
     {
         const QChar c = t.at(i);
         const TrasPalabra tras = trasPalabra();
+        const qsizetype trasCadenaE = std::exchange(finCadenaE, -1);
 
         if (l.cadenasE && (c == u'E' || c == u'e') && en(i + 1) == u'\'') {
             if (tras == TrasPalabra::dudoso)
                 return Veredicto::ambigua;
             if (tras == TrasPalabra::cita)
-                return cadena(i + 1, u'\'', true);
+                return cadenaE(i + 1);
         }
         if (l.comillasQ) {
             const qsizetype q = (c == u'n' || c == u'N') ? i + 1 : i;
@@ -244,6 +248,10 @@ private:
                 }
             }
         }
+        if (c == u'\'' && l.cadenasE && trasCadenaE >= 0) {
+            if (const auto sigue = sigueCadenaE(trasCadenaE))
+                return *sigue == Veredicto::una ? cadenaE(i) : *sigue;
+        }
         if (c == u'\'')
             return cadena(i, c, l.barraEnSimples);
         if (c == u'"')
@@ -264,6 +272,30 @@ private:
             return Veredicto::sinCerrar;
         }
         return std::nullopt;
+    }
+
+    // An E'...' string from its quote at inicio: backslashes escape.
+    Veredicto cadenaE(qsizetype inicio)
+    {
+        const Veredicto v = cadena(inicio, u'\'', true);
+        if (v == Veredicto::una)
+            finCadenaE = i;
+        return v;
+    }
+
+    // PostgreSQL carries an E'...' string ending at desde on into a literal that follows it
+    // after a line break, backslashes and all. una when the quote at i does so, nullopt when
+    // it does not; with comments between (only blanks and comments come between), it cannot
+    // be told.
+    std::optional<Veredicto> sigueCadenaE(qsizetype desde) const
+    {
+        bool salto = false;
+        for (qsizetype k = desde; k < i; ++k) {
+            if (!esBlanco(t.at(k)))
+                return Veredicto::ambigua;
+            salto = salto || t.at(k) == u'\n';
+        }
+        return salto ? std::optional(Veredicto::una) : std::nullopt;
     }
 
     // The quote at inicio, doubled inside to stand for itself.

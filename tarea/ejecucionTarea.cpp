@@ -112,38 +112,54 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// While the query waits on the server, a first Ctrl+C or TERM cancels it there (the signal
-// handler only notes the signal: the cancel is sent from a thread that watches for it).
-EsperaConsulta esperaConParada(BaseDatos &bd)
-{
-    return [&bd](const std::function<void()> &trabajo) {
-        std::atomic<bool> terminado = false;
-        std::thread vigia([&] {
-            using namespace std::chrono_literals;
-            while (!terminado) {
-                if (senalParada() != 0) {
-                    // Again now and then: a cancel that arrives between two statements of
-                    // the engine's is lost.
-                    bd.cancelarConsulta();
-                    std::this_thread::sleep_for(250ms);
-                } else {
-                    std::this_thread::sleep_for(20ms);
-                }
-            }
-        });
+// While a read waits on the server (the query, a later row, a document), a first Ctrl+C or
+// TERM cancels it there. The signal handler only notes the signal: a thread that watches for
+// it for the whole run sends the cancel, and again now and then, since one that arrives
+// between two of the engine's statements is lost. A read that does not wait on the server is
+// not stopped: the run still ends after the document in hand.
+class ParadaEnServidor {
+public:
+    explicit ParadaEnServidor(BaseDatos &bd) : vigia([this, &bd] { vigilar(bd); }) {}
+    ~ParadaEnServidor()
+    {
+        fin = true;
+        vigia.join();
+    }
+    ParadaEnServidor(const ParadaEnServidor &) = delete;
+    ParadaEnServidor &operator=(const ParadaEnServidor &) = delete;
+
+    void esperar(const std::function<void()> &trabajo)
+    {
+        enServidor = true;
         try {
             trabajo();
         } catch (...) {
-            terminado = true;
-            vigia.join();
+            enServidor = false;
             if (senalParada() != 0)
                 throw ConsultaCancelada("La consulta se ha cancelado en el servidor (Ctrl+C o TERM).");
             throw;
         }
-        terminado = true;
-        vigia.join();
-    };
-}
+        enServidor = false;
+    }
+
+private:
+    void vigilar(BaseDatos &bd)
+    {
+        using namespace std::chrono_literals;
+        while (!fin) {
+            if (enServidor && senalParada() != 0) {
+                bd.cancelarConsulta();
+                std::this_thread::sleep_for(250ms);
+            } else {
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    }
+
+    std::atomic<bool> enServidor = false;
+    std::atomic<bool> fin = false;
+    std::thread vigia;
+};
 
 } // namespace
 
@@ -214,11 +230,14 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
         }
         if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
             escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
+        ParadaEnServidor parada(bd);
         Consulta consulta;
+        consulta.establecerEspera(
+            [&parada](const std::function<void()> &trabajo) { parada.esperar(trabajo); });
         // No grid to fill: the result is read once, record by record.
         consulta.disableControls();
         instalarParadaTarea();
-        consulta.abrir(bd, *textoSql, esperaConParada(bd));
+        consulta.abrir(bd, *textoSql);
 
         const OpcionesExtraccion opciones = opcionesDeAjustes(ajustes);
         const AvisoExtraccion aviso = comprobarExtraccionTodos(consulta, opciones);
@@ -262,7 +281,8 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
         lineas.vaciar();
         escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
         estado = 1;
-        // Stopped during the query: the run ends as one stopped, with its (empty) summary.
+        // Stopped while a read waited on the server: the run ends as one stopped, with its
+        // summary (empty when the query itself was stopped).
         consultaCancelada = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
         if (consultaCancelada && !resumen)
             resumen.emplace(simular, reloj);

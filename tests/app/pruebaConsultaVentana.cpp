@@ -5,10 +5,15 @@
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
 #include "odbc/odbc.h"
+#include "opcionesExtraccion.h"
 #include "rutasPrograma.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
@@ -67,8 +72,9 @@ void escribirTexto(const QString &ruta, const QString &texto)
         qFatal("cannot write %s", qPrintable(ruta));
 }
 
-// The same tables in both engines: three documents, one of them null, and 250 numbers.
-QStringList sentenciasDatos(bool postgres)
+// The same tables in both engines: three documents, one of them null, 250 small documents
+// (for reads made slow on purpose) and 250 numbers.
+QStringList sentenciasDatos(bool postgres, bool mariadb = false)
 {
     const QString binario = postgres ? QStringLiteral("bytea") : QStringLiteral("BLOB");
     const auto bytes = [postgres](const char *hex) {
@@ -82,6 +88,19 @@ QStringList sentenciasDatos(bool postgres)
         QStringLiteral("INSERT INTO ventana_docs VALUES (1, 'uno.txt', %1), (2, 'dos.txt', NULL), "
                        "(3, 'tres.bin', %2)")
             .arg(bytes("486f6c61"), bytes("00")),
+        QStringLiteral("DROP TABLE IF EXISTS ventana_lento"),
+        QStringLiteral("CREATE TABLE ventana_lento (i INTEGER, nombre VARCHAR(40), contenido %1)")
+            .arg(binario),
+        // 1 KiB each: PostgreSQL sends the rows before a slow one only once they fill its buffer.
+        postgres ? QStringLiteral("INSERT INTO ventana_lento SELECT n, 'd' || n || '.txt', "
+                                  "decode(repeat('78', 1024), 'hex') FROM generate_series(1, 250) AS n")
+                 : QStringLiteral("INSERT INTO ventana_lento SELECT n, %1, %2 FROM (WITH RECURSIVE "
+                                  "r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 250) "
+                                  "SELECT n FROM r) AS t")
+                       .arg(mariadb ? QStringLiteral("CONCAT('d', n, '.txt')")
+                                    : QStringLiteral("'d' || n || '.txt'"),
+                            mariadb ? QStringLiteral("REPEAT('x', 1024)")
+                                    : QStringLiteral("CAST(replace(hex(zeroblob(1024)), '00', 'x') AS BLOB)")),
         QStringLiteral("DROP TABLE IF EXISTS ventana_numeros"),
         QStringLiteral("CREATE TABLE ventana_numeros (i INTEGER)"),
         postgres ? QStringLiteral("INSERT INTO ventana_numeros SELECT generate_series(1, 250)")
@@ -245,7 +264,7 @@ private slots:
             try {
                 ConexionOdbc my;
                 my.conectar(dsnMariadb, usuarioServidor(Base::mariadb), contrasenaServidor(Base::mariadb));
-                for (const QString &sentencia : sentenciasDatos(false).mid(0, 3))
+                for (const QString &sentencia : sentenciasDatos(false, true).mid(0, 6))
                     my.ejecutar(sentencia);
             } catch (const std::exception &e) {
                 QFAIL(e.what());
@@ -514,6 +533,156 @@ private slots:
         if (motor.base != Base::sqlite) {
             QTest::qWait(2000);
             QCOMPARE(consultasEnCurso(motor.base, marca), QByteArray("0"));
+        }
+    }
+
+    // The rows of ventana_lento wait on the server for an hour each: those after fila, and
+    // every row read once the moment bomba (seconds since the epoch) has passed. The hour
+    // is the mark the server's list of statements shows: no other test program uses it.
+    static QString consultaLenta(Base base, int fila, double bomba)
+    {
+        const QString f = QString::number(fila);
+        const QString t = QString::number(bomba, 'f', 3);
+        if (base == Base::postgres)
+            return QStringLiteral("SELECT i, nombre, contenido, pg_sleep(CASE WHEN i > %1 OR "
+                                  "extract(epoch FROM clock_timestamp()) > %2 THEN 3604 ELSE 0 END) "
+                                  "AS z FROM ventana_lento")
+                .arg(f, t);
+        if (base == Base::mariadb)
+            return QStringLiteral("SELECT i, nombre, contenido, SLEEP(IF(i > %1 OR "
+                                  "UNIX_TIMESTAMP(SYSDATE(6)) > %2, 3604, 0)) AS z FROM ventana_lento")
+                .arg(f, t);
+        return QStringLiteral("SELECT i, nombre, contenido, CASE WHEN i > %1 OR "
+                              "(julianday('now') - 2440587.5) * 86400.0 > %2 THEN (WITH RECURSIVE "
+                              "r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 9000000000) "
+                              "SELECT count(*) FROM r) ELSE 3604 END AS z FROM ventana_lento")
+            .arg(f, t);
+    }
+
+    void lecturaCancelada_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<QString>("lectura");
+        QTest::addColumn<bool>("cerrando");
+        const QStringList lecturas{"desplazar", "ultimo", "refrescar", "documento", "todos"};
+        for (const Base base : {Base::sqlite, Base::postgres, Base::mariadb}) {
+            const Motor motor{base, false};
+            for (const QString &lectura : lecturas) {
+                QTest::newRow(qPrintable(motor.nombre() + ", " + lectura)) << int(base) << lectura << false;
+            }
+        }
+        QTest::newRow("postgres, desplazar, cerrando la ventana")
+            << int(Base::postgres) << QStringLiteral("desplazar") << true;
+        QTest::newRow("sqlite, todos, cerrando la ventana")
+            << int(Base::sqlite) << QStringLiteral("todos") << true;
+    }
+
+    // A read after the query opened that waits on the server (more rows for the grid, Last,
+    // Refresh, the current record's document, the batch run) shows the wait pointer while
+    // the window paints; Escape, or closing the window, cancels it on the server. The rows
+    // and the current record read before stay and the result stays open (the next read
+    // executes the statement again); a document is not left half-written; the batch run ends
+    // after the last record it finished. Two seconds later the login runs nothing.
+    void lecturaCancelada()
+    {
+        QFETCH(int, base);
+        QFETCH(QString, lectura);
+        QFETCH(bool, cerrando);
+        const Motor motor{Base(base), false};
+        COMPROBAR_MOTOR(motor);
+        rellenarConexion(motor.base);
+        const QString destino = carpeta->path() + QStringLiteral("/destino");
+        QVERIFY(QDir().mkpath(destino));
+        v->txtNombreCampoCLOB->setText(QStringLiteral("contenido"));
+        v->txtNombreCampoDocumento->setText(QStringLiteral("nombre"));
+        v->txtRuta->setText(destino);
+        v->opSepararDocumentos->setChecked(false);
+        v->opReemplazar->setChecked(true);
+
+        // Slow after row 150 in the same execution, or in every row once executed again.
+        const bool reejecutando = lectura == QLatin1String("refrescar") || lectura == QLatin1String("documento");
+        const auto ahora = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+        const double bomba = ahora() + (reejecutando ? 2.0 : 1e6);
+        ejecutar(consultaLenta(motor.base, reejecutando ? 1000 : 150, bomba));
+        QCOMPARE(falsos->fallos(), QStringList());
+        QCOMPARE(modelo()->rowCount(), int(ModeloResultado::filasPorLectura));
+        const int registro = lectura == QLatin1String("documento") ? 2 : 0;
+        for (int i = 0; i < registro; ++i)
+            QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Siguiente), Qt::LeftButton);
+        verificarRegistroActual(registro);
+        if (reejecutando)
+            QTRY_VERIFY_WITH_TIMEOUT(ahora() > bomba + 0.2, 10000);
+
+        if (lectura == QLatin1String("todos"))
+            falsos->esperarPregunta(textoConfirmarExtraerTodos(), true);
+        falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
+        bool espera = false;
+        QTimer::singleShot(1500, v.get(), [&] {
+            espera = QApplication::overrideCursor()
+                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (cerrando)
+                QVERIFY(!v->close());
+            else
+                QTest::keyClick(v->tabla, Qt::Key_Escape);
+        });
+        if (lectura == QLatin1String("desplazar"))
+            v->tabla->scrollToBottom();
+        else if (lectura == QLatin1String("ultimo"))
+            QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Ultimo), Qt::LeftButton);
+        else if (lectura == QLatin1String("refrescar"))
+            QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Refrescar), Qt::LeftButton);
+        else if (lectura == QLatin1String("documento"))
+            QTest::mouseClick(v->bExtraerActual, Qt::LeftButton);
+        else
+            QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
+        QVERIFY(espera);
+        QCOMPARE(falsos->fallos(), QStringList());
+        QVERIFY(!QApplication::overrideCursor());
+
+        if (lectura == QLatin1String("todos")) {
+            // The records before the slow one, in order and whole, up to the last one the
+            // server had sent (PostgreSQL keeps the last few in its buffer), and no other file.
+            const QStringList lineas = v->txtLog->toPlainText()
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           .filter(QStringLiteral("EXTRAÍDO - "));
+            QVERIFY2(lineas.size() > 100 && lineas.size() <= 150, qPrintable(QString::number(lineas.size())));
+            for (int i = 0; i < lineas.size(); ++i) {
+                const QString fichero = destino + QStringLiteral("/d%1.txt").arg(i + 1);
+                QCOMPARE(lineas.at(i), QStringLiteral("EXTRAÍDO - ") + fichero);
+                QCOMPARE(QFileInfo(fichero).size(), qint64(1024));
+            }
+            QCOMPARE(QDir(destino).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                     lineas.size());
+        } else {
+            QCOMPARE(QDir(destino).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        }
+        if (cerrando) {
+            QTRY_VERIFY(!v->isVisible());
+        } else {
+            QVERIFY(v->isVisible());
+            QVERIFY(v->tcConsulta.active());
+            if (lectura != QLatin1String("todos")) {
+                QCOMPARE(modelo()->rowCount(), int(ModeloResultado::filasPorLectura));
+                QCOMPARE(v->tcConsulta.numeroRegistro(), qint64(registro));
+                QCOMPARE(modelo()->filaActual(), registro);
+                QCOMPARE(celda(registro, 0), QString::number(registro + 1));
+            }
+            // The current record read again, and the next one: from the start, where the
+            // rows are not slow.
+            if (lectura == QLatin1String("desplazar") || lectura == QLatin1String("ultimo")) {
+                QCOMPARE(v->tcConsulta.fieldByName(QStringLiteral("contenido")).asString(),
+                         QString(1024, QLatin1Char('x')));
+                QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Primero), Qt::LeftButton);
+                QTest::mouseClick(v->DBNavigator1->boton(NavegadorDatos::Siguiente), Qt::LeftButton);
+                QCOMPARE(falsos->fallos(), QStringList());
+                QCOMPARE(v->tcConsulta.fieldByName(QStringLiteral("i")).asString(), QStringLiteral("2"));
+            }
+            ejecutar(QStringLiteral("SELECT count(*) FROM ventana_docs"));
+            QCOMPARE(celda(0, 0), QStringLiteral("3"));
+        }
+        if (motor.base != Base::sqlite) {
+            QTest::qWait(2000);
+            QCOMPARE(consultasEnCurso(motor.base, QStringLiteral("3604")), QByteArray("0"));
         }
     }
 

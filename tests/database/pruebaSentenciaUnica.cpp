@@ -65,6 +65,7 @@ private slots:
         QTest::newRow("; en dolares") << "SELECT $$a;b$$" << postgresql << aceptada;
         QTest::newRow("; en dolares con etiqueta") << "SELECT $f$a;$$;b$f$" << postgresql << aceptada;
         QTest::newRow("; en cadena E") << "SELECT E'a\\';b'" << postgresql << aceptada;
+        QTest::newRow("; en cadena E que sigue") << "SELECT E'a'\n'\\';b' AS c" << postgresql << aceptada;
         QTest::newRow("$ dentro de un nombre") << "SELECT a$$b$$ FROM t" << postgresql << aceptada;
         QTest::newRow("parametro y dolares") << "SELECT $1, $$x$$" << postgresql << aceptada;
         QTest::newRow("; en corchetes") << "SELECT [a;b]]c] FROM t" << sqlServer << aceptada;
@@ -118,6 +119,11 @@ private slots:
                                                           << desconocido << varias;
         QTest::newRow("llaves, informix") << "SELECT 1 { ' } ; DELETE FROM t; { ' }" << informix
                                           << varias;
+        // PostgreSQL carries an E'' string on into the next literal across a line break, so
+        // its backslashes escape there too.
+        QTest::newRow("cadena E que sigue en la linea siguiente")
+            << "SELECT E'x'\n'\\' ' AS a, '\\' AS b; COMMIT; BEGIN READ WRITE; DELETE FROM t; COMMIT; --'"
+            << postgresql << varias;
         QTest::newRow("dolares tras una cadena") << "SELECT $a$x$a$$b$'$b$ ; DELETE FROM t; --'"
                                                  << postgresql << varias;
 
@@ -137,6 +143,8 @@ private slots:
         QTest::newRow("retorno de carro en comentario") << "SELECT 1 -- x\r; DELETE FROM t"
                                                         << desconocido << ambigua;
         QTest::newRow("dolares tras un numero") << "SELECT 1$$x$$" << postgresql << ambigua;
+        QTest::newRow("cadena E que sigue tras un comentario") << "SELECT E'x' -- c\n'\\' ; DELETE FROM t; --'"
+                                                            << postgresql << ambigua;
         QTest::newRow("cadena E tras un numero") << "SELECT 1e'x'" << postgresql << ambigua;
     }
 

@@ -208,36 +208,51 @@ private slots:
         QCOMPARE(copiaNuevo.st_mtim.tv_sec, nuevo.st_mtim.tv_sec);
     }
 
-    // Ctrl+C or TERM while the query still runs on the server: the query is cancelled there,
-    // the run ends with its summary and the signal's status, and two seconds later nothing of
-    // it runs on the server.
+    // Ctrl+C or TERM while the query still runs on the server, or while a later row does
+    // (the first record written): the read is cancelled there, the run ends with its summary
+    // and the signal's status, and two seconds later nothing of it runs on the server.
     void detenidaEnLaConsulta_data()
     {
         QTest::addColumn<int>("base");
         QTest::addColumn<int>("senal");
         QTest::addColumn<int>("estado");
-        QTest::newRow("SQLite, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130;
-        QTest::newRow("PostgreSQL, SIGINT") << int(Base::postgres) << int(SIGINT) << 130;
-        QTest::newRow("PostgreSQL, SIGTERM") << int(Base::postgres) << int(SIGTERM) << 143;
-        QTest::newRow("MariaDB, SIGINT") << int(Base::mariadb) << int(SIGINT) << 130;
-        QTest::newRow("MariaDB, SIGTERM") << int(Base::mariadb) << int(SIGTERM) << 143;
+        QTest::addColumn<bool>("posterior");
+        QTest::newRow("SQLite, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130 << false;
+        QTest::newRow("PostgreSQL, SIGINT") << int(Base::postgres) << int(SIGINT) << 130 << false;
+        QTest::newRow("PostgreSQL, SIGTERM") << int(Base::postgres) << int(SIGTERM) << 143 << false;
+        QTest::newRow("MariaDB, SIGINT") << int(Base::mariadb) << int(SIGINT) << 130 << false;
+        QTest::newRow("MariaDB, SIGTERM") << int(Base::mariadb) << int(SIGTERM) << 143 << false;
+        QTest::newRow("SQLite, fila posterior, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130 << true;
+        QTest::newRow("PostgreSQL, fila posterior, SIGTERM")
+            << int(Base::postgres) << int(SIGTERM) << 143 << true;
     }
     void detenidaEnLaConsulta()
     {
         QFETCH(int, base);
         QFETCH(int, senal);
         QFETCH(int, estado);
+        QFETCH(bool, posterior);
         const Motor motor{Base(base), false};
         COMPROBAR_MOTOR(motor);
-        const QString nombre = QString("en_consulta_%1_%2").arg(motor.nombre()).arg(senal);
+        const QString nombre = QString("en_consulta_%1_%2_%3").arg(motor.nombre()).arg(senal).arg(posterior);
         const char *dsn = motor.base == Base::postgres ? "tarea_pg"
                           : motor.base == Base::mariadb ? "tarea_my"
                                                         : "tarea_sqlite";
         Perfil p{nombre, dsn, e_.ruta(nombre + "_destino")};
+        QVERIFY(QDir().mkpath(p.destino.value()));
         // A text of each query's own that the server's list of statements shows: a length of
         // sleep no other test program uses, since they run on the same servers at the same time.
         const QString marca = motor.base == Base::postgres ? "pg_sleep(3602)" : "SLEEP(3602)";
-        if (motor.base == Base::postgres) {
+        if (posterior && motor.base == Base::postgres) {
+            // PostgreSQL sends the rows before the slow one only once they fill its buffer.
+            p.sql = "SELECT 'AB' || n || '.pdf' AS nombre, decode('00ff10', 'hex') AS doc, "
+                    "repeat('x', 20000) AS relleno, pg_sleep(CASE WHEN n = 3 THEN 3602 ELSE 0 END) "
+                    "AS z FROM generate_series(1, 3) AS n";
+        } else if (posterior) {
+            p.sql = "SELECT nombre, doc FROM tarea_docs WHERE id < 3 OR (WITH RECURSIVE r(i) AS "
+                    "(SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 9000000000) SELECT count(*) "
+                    "FROM r) > 0";
+        } else if (motor.base == Base::postgres) {
             p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS bytea) AS doc FROM pg_sleep(3602)";
         } else if (motor.base == Base::mariadb) {
             p.sql = "SELECT 'AB1.pdf' AS nombre, CAST('' AS BINARY) AS doc FROM (SELECT 1 AS x) AS t "
@@ -257,8 +272,16 @@ private slots:
         ::kill(proceso->processId(), senal);
         const Resultado r = EntornoTarea::recoger(*proceso);
         QCOMPARE(r.estado, estado);
-        QVERIFY2(r.errores.contains("La consulta se ha cancelado en el servidor"), qPrintable(r.errores));
+        // PostgreSQL's rows come one ahead: there the cancel stops the row after the one in
+        // hand, which the run no longer reads, and the run ends as stopped after it.
+        if (!posterior || motor.base != Base::postgres)
+            QVERIFY2(r.errores.contains("La consulta se ha cancelado en el servidor"), qPrintable(r.errores));
         QVERIFY2(!r.resumen.isEmpty(), qPrintable(r.errores));
+        if (posterior) {
+            QVERIFY2(!r.lineas.isEmpty(), qPrintable(r.errores));
+            QCOMPARE(r.lineas.first(), "EXTRAÍDO - " + p.destino.value() + "/AB/AB1.pdf");
+            QCOMPARE(leer(p.destino.value() + "/AB/AB1.pdf"), QByteArray("\x00\xff\x10", 3));
+        }
         if (motor.base == Base::sqlite)
             return;
         QTest::qWait(2000);
