@@ -117,6 +117,24 @@ def como_minimo(razon, limite):
     return f"≥ {limite}: {'cumple' if razon >= limite else 'no cumple'}"
 
 
+def ejecutar_caso(fallos, titulo, cuerpo):
+    """A case that fails (a tool missing, an engine's error) is reported and the run goes on."""
+    try:
+        cuerpo(titulo)
+    except (Fallo, subprocess.CalledProcessError) as e:
+        fallos.append(titulo)
+        fila(titulo, "—", str(e), "—", "—")
+
+
+def encabezado():
+    print(f"Máquina: {os.cpu_count()} núcleos, "
+          f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
+          f"{'reducido (--rapido)' if RAPIDO else 'completo'}; mejor de {REPETICIONES} "
+          "ejecuciones por medida.\n", flush=True)
+    print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
+    print("|---|---|---|---|---|---|", flush=True)
+
+
 def sqlite(db, sql):
     subprocess.run(["sqlite3", db], input=sql.encode(), check=True)
 
@@ -235,20 +253,9 @@ def main():
             return cuerpo
 
         def caso(titulo, cuerpo):
-            """A case that fails (a tool missing, an engine's error) is reported and the run
-            goes on."""
-            try:
-                cuerpo(titulo)
-            except (Fallo, subprocess.CalledProcessError) as e:
-                fallos.append(titulo)
-                fila(titulo, "—", str(e), "—", "—")
+            ejecutar_caso(fallos, titulo, cuerpo)
 
-        print(f"Máquina: {os.cpu_count()} núcleos, "
-              f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
-              f"{'reducido (--rapido)' if RAPIDO else 'completo'}; mejor de {REPETICIONES} "
-              "ejecuciones por medida.\n", flush=True)
-        print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
-        print("|---|---|---|---|---|---|", flush=True)
+        encabezado()
 
         # The idle size: a run over one tiny record, on each native engine; memory is counted
         # above it. Its time is the start-up against the baseline's.

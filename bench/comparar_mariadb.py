@@ -13,8 +13,8 @@ import shutil
 import subprocess
 import tempfile
 
-from comparar import (KIB, MIB, RAIZ, RAPIDO, REPETICIONES, TAREA, TAREA_ODBC, Fallo, cifras,
-                      como_maximo, fila, medir, perfil_tarea, tam)
+from comparar import (KIB, MIB, RAIZ, RAPIDO, TAREA, TAREA_ODBC, Fallo, cifras, como_maximo,
+                      encabezado, ejecutar_caso, fila, medir, perfil_tarea, tam)
 
 PYMYSQL = os.path.join(RAIZ, "bench", "extraer_pymysql.py")
 CASO_PEQUENOS = (200, 64 * KIB) if RAPIDO else (2000, 64 * KIB)
@@ -66,18 +66,9 @@ def main():
                     f"repeat(random_bytes(1024), {tamano // KIB}) FROM seq_1_to_{n}")
 
         def caso(titulo, cuerpo):
-            try:
-                cuerpo(titulo)
-            except (Fallo, subprocess.CalledProcessError) as e:
-                fallos.append(titulo)
-                fila(titulo, "—", str(e), "—", "—")
+            ejecutar_caso(fallos, titulo, cuerpo)
 
-        print(f"Máquina: {os.cpu_count()} núcleos, "
-              f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
-              f"{'reducido (--rapido)' if RAPIDO else 'completo'}; mejor de {REPETICIONES} "
-              "ejecuciones por medida.\n", flush=True)
-        print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
-        print("|---|---|---|---|---|---|", flush=True)
+        encabezado()
 
         reposo = {}
         sql = "SELECT nombre, documento FROM docs"

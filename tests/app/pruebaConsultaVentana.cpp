@@ -189,6 +189,20 @@ private:
             QVERIFY(!v->DBNavigator1->boton(NavegadorDatos::Boton(b))->isEnabled());
     }
 
+    // A second and a half into the read that follows: notes whether the wait pointer shows,
+    // then cancels by Escape on destino, or by closing the window (which must not close yet).
+    void cancelarEnEspera(QWidget *destino, bool cerrando, bool &espera)
+    {
+        QTimer::singleShot(1500, v.get(), [this, destino, cerrando, &espera] {
+            espera = QApplication::overrideCursor()
+                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (cerrando)
+                QVERIFY(!v->close());
+            else
+                QTest::keyClick(destino, Qt::Key_Escape);
+        });
+    }
+
     // The grid's current row, its marked row header and the query's current record agree.
     void verificarRegistroActual(int registro)
     {
@@ -502,14 +516,7 @@ private slots:
         rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
-        QTimer::singleShot(1500, v.get(), [&] {
-            espera = QApplication::overrideCursor()
-                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            if (cerrando)
-                QVERIFY(!v->close());
-            else
-                QTest::keyClick(v->txtSQL, Qt::Key_Escape);
-        });
+        cancelarEnEspera(v->txtSQL, cerrando, espera);
         // A text of each query's own that the server's list of statements shows: a length of
         // sleep no other test program uses, since they run on the same servers at the same time.
         const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3601)")
@@ -617,14 +624,7 @@ private slots:
             falsos->esperarPregunta(textoConfirmarExtraerTodos(), true);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
-        QTimer::singleShot(1500, v.get(), [&] {
-            espera = QApplication::overrideCursor()
-                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            if (cerrando)
-                QVERIFY(!v->close());
-            else
-                QTest::keyClick(v->tabla, Qt::Key_Escape);
-        });
+        cancelarEnEspera(v->tabla, cerrando, espera);
         if (lectura == QLatin1String("desplazar"))
             v->tabla->scrollToBottom();
         else if (lectura == QLatin1String("ultimo"))
