@@ -162,26 +162,26 @@ void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
     if (hayCarpeta) {
         registro.rutaCopia = asignada + registro.nombre;
         ficheros.comprobarNoEsFicheroPropio(registro.rutaCopia);
-        try {
-            copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
-        } catch (const ErrorExtraccion &error) {
-            registro.errorCopia = QString::fromUtf8(error.what());
-            // The folder was there for an earlier record: looked for again, and made again,
-            // as the record would have done.
-            if (olvidarCarpeta(asignada) && !ficheros.existeCarpeta(asignada)) {
-                ficheros.crearCarpeta(asignada);
-                hayCarpeta = existeCarpeta(asignada);
-                if (hayCarpeta) {
-                    registro.errorCopia.clear();
-                    try {
-                        copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
-                    } catch (const ErrorExtraccion &otro) {
-                        registro.errorCopia = QString::fromUtf8(otro.what());
-                    }
-                } else {
-                    registro.rutaCopia.clear();
-                    registro.errorCopia.clear();
-                }
+        const auto copiarUnaVez = [&] {
+            try {
+                copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
+                registro.errorCopia.clear();
+            } catch (const ErrorExtraccion &error) {
+                registro.errorCopia = QString::fromUtf8(error.what());
+            }
+        };
+        copiarUnaVez();
+        // The folder was there for an earlier record: looked for again, and made again, as
+        // the record would have done.
+        if (!registro.errorCopia.isEmpty() && olvidarCarpeta(asignada)
+            && !ficheros.existeCarpeta(asignada)) {
+            ficheros.crearCarpeta(asignada);
+            hayCarpeta = existeCarpeta(asignada);
+            if (hayCarpeta) {
+                copiarUnaVez();
+            } else {
+                registro.rutaCopia.clear();
+                registro.errorCopia.clear();
             }
         }
     }
