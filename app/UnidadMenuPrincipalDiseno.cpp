@@ -5,6 +5,7 @@
 #include "NavegadorDatos.h"
 #include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
+#include "completarOrigenes.h"
 #include "modeloAsignacion.h"
 
 #include <QAbstractButton>
@@ -319,6 +320,7 @@ void TformMenuPrincipal::construirPaginaConexion()
     mostrarComoContrasena(txtContrasena);
     txtODBC = nuevaCaja(GroupBox2, "txtODBC", Label6->text());
     txtODBC->setGeometry(151 + d, 64, 121, 21);
+    ofrecerOrigenesDatos(txtODBC);
     txtBD = nuevaCaja(GroupBox2, "txtBD", Label7->text());
     txtBD->setGeometry(151 + d, 89, 121, 21);
     txtBlobSize = nuevaCaja(GroupBox2, "txtBlobSize", Label8->text());

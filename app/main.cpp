@@ -1,10 +1,12 @@
 #include "UnidadMenuPrincipal.h"
+#include "arranqueVentana.h"
 #include "almacenContrasena.h"
 #include "rutasPrograma.h"
 #include "temporalPendiente.h"
 
 #include <QApplication>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -35,13 +37,15 @@ void instalarLimpiezaAlTerminar()
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> estado = atenderLineaOrdenes(argc, argv))
+        return *estado;
     impedirArranqueBusSesion();
-    QApplication aplicacion(argc, argv);
+    const std::unique_ptr<QApplication> aplicacion = crearAplicacionVentana(argc, argv);
     // Only the name: a display name would be appended to every box's title on some desktops.
     QApplication::setApplicationName(QStringLiteral("Tolvenir"));
     instalarLimpiezaAlTerminar();
     TformMenuPrincipal formMenuPrincipal(
         RutasPrograma::desdeEjecutable(QCoreApplication::applicationFilePath()));
     formMenuPrincipal.show();
-    return aplicacion.exec();
+    return aplicacion->exec();
 }

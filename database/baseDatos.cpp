@@ -1,5 +1,6 @@
 #include "baseDatos.h"
 
+#include "causaConexion.h"
 #include "configuracionOdbc.h"
 #include "consulta.h"
 #include "motor.h"
@@ -70,7 +71,14 @@ void BaseDatos::conectar(const ParametrosConexion &parametros, const SolicitudLo
         usuario = login->usuario;
         contrasena = login->contrasena;
     }
-    d->motor = d->apertura(d->aliasName, configuracion, usuario, contrasena);
+    try {
+        d->motor = d->apertura(d->aliasName, configuracion, usuario, contrasena);
+    } catch (const std::exception &error) {
+        const QString causa = causaFalloConexion(d->aliasName, configuracion);
+        if (causa.isEmpty())
+            throw;
+        fallar(QString::fromUtf8(error.what()) + QLatin1Char('\n') + causa);
+    }
 }
 
 void BaseDatos::cerrar()

@@ -69,3 +69,21 @@ QString textoExtraidoCorrectamente(const QString &rutaDestino)
     // Two line breaks: one empty line between the text and the path.
     return QStringLiteral("Se ha extraído correctamente el documento: \n\n") + rutaDestino;
 }
+
+QString textoCausaCampoNoEncontrado(const QString &columna, const OpcionesExtraccion &opciones,
+                                    const QStringList &columnas)
+{
+    // The document column first: the same name in both boxes fails there first.
+    const bool esDocumento = columna.compare(opciones.nombreCampoDocumento, Qt::CaseInsensitive) == 0;
+    const QString casilla = esDocumento ? QStringLiteral("Nombre del campo de tipo CLOB, RAW")
+                                        : QStringLiteral("Campo con nombre del documento");
+    const QString clave = esDocumento ? QStringLiteral("«Campo LOB» de [Extraer documentos]")
+                                      : QStringLiteral("«Campo nombre documento» de [BD]");
+    const QString dadas = columnas.isEmpty()
+                              ? QStringLiteral("La consulta no da ninguna columna.")
+                              : QStringLiteral("La consulta da las columnas: %1.")
+                                    .arg(columnas.join(QStringLiteral(", ")));
+    return QStringLiteral("«%1» es el nombre escrito en «%2» (página «Extraer documentos»; %3 en "
+                          "tolvenir.INI). %4 Escriba ahí una de ellas o cambie la consulta.")
+        .arg(columna, casilla, clave, dadas);
+}

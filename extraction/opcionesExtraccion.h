@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct Ajustes;
 
@@ -35,3 +36,7 @@ QString textoAvisoTodos(AvisoExtraccion aviso, const QString &nombreCampoDocumen
 QString textoConfirmarExtraerTodos();
 // The single extraction's success box (information icon).
 QString textoExtraidoCorrectamente(const QString &rutaDestino);
+// Said after the result set's own error for a column that is not in the result: which
+// box (and settings key) named it, and the columns the result has.
+QString textoCausaCampoNoEncontrado(const QString &columna, const OpcionesExtraccion &opciones,
+                                    const QStringList &columnas);

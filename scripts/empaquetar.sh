@@ -9,15 +9,11 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 echo "Instalando paquetes…"
 "$raiz/scripts/instalar-dependencias.sh" paquete
 build=${TOLVENIR_BUILD:-$raiz/build-paquete}
-# Debian's compiler and linker flags, with every hardening feature (fortified functions, stack
-# protector, read-only relocations bound at start, PIE). The sources are C++ only, so CFLAGS
-# has nothing to apply to.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
+# shellcheck source=scripts/banderas-debian.sh
+source "$raiz/scripts/banderas-debian.sh"
 TOLVENIR_BUILD=$build TOLVENIR_TIPO=Release "$raiz/scripts/compilar.sh" \
   -DTOLVENIR_PRUEBAS=OFF -DTOLVENIR_BENCH=OFF -DTOLVENIR_WERROR=OFF -DTOLVENIR_PCH=ON \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
+  "${banderas_debian[@]}" "$@"
 echo "Empaquetando…"
 rm -f "$build"/tolvenir_*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }

@@ -3,8 +3,11 @@
 # Makes the sample SQLite database CARPETA/muestra/muestra.db with scripts/muestra.py,
 # registers it as the data source "tolvenir_muestra" in CARPETA/muestra/odbc.ini with the
 # drivers in CARPETA/muestra/odbcinst.ini, and, unless the user already has them, writes
-# CARPETA/tolvenir.INI and CARPETA/sql.txt so that "&Ejecutar" shows the sample at once;
-# extracted documents go to CARPETA/extraidos.
+# CARPETA/tolvenir.INI, CARPETA/sql.txt and CARPETA/asignacion.txt so that "&Ejecutar" shows
+# the sample at once and "Ext. Todos" extracts it: documents go to CARPETA/extraidos, into a
+# subfolder per first three letters of their names, and are copied on into the folder that
+# asignacion.txt assigns to those letters, under CARPETA/copias. The query leaves out the
+# records without document, which no copy could be made of: the first run logs no "ERROR".
 # The database is made once and kept while it is whole and muestra.py is unchanged.
 # Start the program with
 #   ODBCSYSINI=CARPETA/muestra ODBCINI=CARPETA/muestra/odbc.ini CARPETA/tolvenir
@@ -17,7 +20,8 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 carpeta=$(cd "$1" && pwd)
 muestra=$carpeta/muestra
-mkdir -p "$muestra" "$carpeta/extraidos"
+# The assigned folders are made by the run itself, but not their parent.
+mkdir -p "$muestra" "$carpeta/extraidos" "$carpeta/copias"
 
 "$raiz/scripts/odbc-drivers.sh" "$muestra"
 cat > "$muestra/odbc.ini" <<INI
@@ -42,8 +46,8 @@ else
   echo "$huella" > "$base.huella"
 fi
 
-# Both files there already: nothing to write, and no Python to start.
-[ -e "$carpeta/tolvenir.INI" ] && [ -e "$carpeta/sql.txt" ] && exit 0
+# The three files there already: nothing to write, and no Python to start.
+[ -e "$carpeta/tolvenir.INI" ] && [ -e "$carpeta/sql.txt" ] && [ -e "$carpeta/asignacion.txt" ] && exit 0
 "$python" - "$carpeta" <<'PY'
 import os, sys
 
@@ -65,6 +69,9 @@ escribir_si_falta(os.path.join(carpeta, "tolvenir.INI"), [
     "[Extraer documentos]",
     "Campo LOB=documento",
     "Nombre campo LOB=" + os.path.join(carpeta, "extraidos"),
+    "Separar documentos=1",
+    "Posici\u00f3n inicial=1",
+    "N\u00ba caracteres=3",
     "[BD]",
     "Campo nombre documento=nombre",
     "[Base datos]",
@@ -75,5 +82,14 @@ escribir_si_falta(os.path.join(carpeta, "tolvenir.INI"), [
 escribir_si_falta(os.path.join(carpeta, "sql.txt"), [
     "SELECT id, nombre, tipo, tamano, documento",
     "FROM documentos",
+    "WHERE documento IS NOT NULL",
     "ORDER BY id"])
+# Every code the sample's names give (their first three letters), each to a folder of its own.
+copias = os.path.join(carpeta, "copias")
+escribir_si_falta(os.path.join(carpeta, "asignacion.txt"), [
+    codigo + "=" + os.path.join(copias, nombre) for codigo, nombre in [
+        ("act", "actas"), ("can", "canciones"), ("fot", "fotograf\u00edas"),
+        ("ima", "grandes"), ("inf", "informes"), ("man", "grandes"),
+        ("ni\u00f1", "ni\u00f1os"), ("pre", "presupuestos"), ("res", "rese\u00f1as"),
+        ("sol", "solicitudes")]] + [""])
 PY

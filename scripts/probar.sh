@@ -6,7 +6,9 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
 TOLVENIR_BUILD=${TOLVENIR_BUILD:-$raiz/build-pruebas}
 export TOLVENIR_BUILD
-"$raiz/scripts/compilar.sh" -DTOLVENIR_WERROR=ON
+# shellcheck source=scripts/banderas-debian.sh
+source "$raiz/scripts/banderas-debian.sh"
+"$raiz/scripts/compilar.sh" -DTOLVENIR_WERROR=ON "${banderas_debian[@]}"
 
 tmp=$(mktemp -d /tmp/tolvenir-pruebas.XXXXXX)
 chmod 755 "$tmp"

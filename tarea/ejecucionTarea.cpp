@@ -3,6 +3,7 @@
 #include "ajustes.h"
 #include "almacenContrasena.h"
 #include "baseDatos.h"
+#include "configuracionOdbc.h"
 #include "consulta.h"
 #include "extraccionTodos.h"
 #include "registrosConsulta.h"
@@ -57,10 +58,17 @@ SolicitudLogin sinDialogoLogin(const QString &contrasena)
 }
 
 // A password kept only in the store is missing when the store cannot be reached (cron, ssh):
-// said before the connection's own error, which would not tell why.
+// said before the connection's own error, which would not tell why. Only where a password
+// was wanted: not for a data source that is missing, has no registered driver, is a file
+// database or keeps its own password.
 void avisarSinAlmacen(const Ajustes &ajustes, std::FILE *errores)
 {
     if (!ajustes.contrasena.isEmpty())
+        return;
+    const ConfiguracionDsn configuracion = leerConfiguracionDsn(ajustes.odbc);
+    if (!configuracion.existe || configuracion.biblioteca.isEmpty()
+        || esBaseDatosFichero(configuracion.clase)
+        || !primeraEntradaDsn(ajustes.odbc, {"Password", "PWD"}).isEmpty())
         return;
     const QString motivo = motivoAlmacenNoDisponible();
     if (!motivo.isEmpty())

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include "comun/casosErrores.h"
 #include "comun/motoresPrueba.h"
 
 #include <QTimer>
@@ -251,7 +254,7 @@ private slots:
         }
         if (hayServidor(Base::mariadb))
             ini += QStringLiteral("[%1]\n").arg(dsnMariadb) + seccionServidor(Base::mariadb) + QLatin1Char('\n');
-        escribirTexto(c + "/odbc.ini", ini);
+        escribirTexto(c + "/odbc.ini", ini + QString::fromUtf8(seccionesCasosError()));
         // Before the first ODBC call: the driver manager reads these once.
         qputenv("ODBCSYSINI", QFile::encodeName(c));
         qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
@@ -427,6 +430,72 @@ private slots:
         QVERIFY2(!falsos->errorQueContiene, qPrintable(falsos->mostrados.join(QLatin1Char('\n'))));
         verificarRejillaVacia();
         QVERIFY(!v->bd.abierta());
+    }
+
+    // The "ODBC" box offers the data sources the driver manager knows, each with its driver;
+    // a start typed in any letter case narrows them, Down shows them all.
+    void origenesSugeridos()
+    {
+        QCompleter *completador = v->txtODBC->completer();
+        QVERIFY(completador);
+        v->activateWindow();
+        v->txtODBC->clear();
+        v->txtODBC->setFocus();
+        QTRY_VERIFY(v->txtODBC->hasFocus());
+        const QAbstractItemModel *modelo = completador->model();
+        QHash<QString, QString> origenes;
+        for (int fila = 0; fila < modelo->rowCount(); ++fila)
+            origenes.insert(modelo->index(fila, 0).data().toString(), modelo->index(fila, 1).data().toString());
+        QCOMPARE(origenes.value(dsnSqlite), QStringLiteral("SQLite3"));
+        QCOMPARE(origenes.value(QStringLiteral("sin_controlador_pg")), QStringLiteral("PostgreSQL ANSI antiguo"));
+        QVERIFY(!origenes.contains(QStringLiteral("no_definido")));
+
+        QTest::keyClick(v->txtODBC, Qt::Key_Down);
+        QTRY_VERIFY(completador->popup()->isVisible());
+        QCOMPARE(completador->completionCount(), modelo->rowCount());
+        QTest::keyClick(completador->popup(), Qt::Key_Escape);
+
+        QTest::keyClicks(v->txtODBC, QStringLiteral("VENTANA_S"));
+        QCOMPARE(completador->completionCount(), 1);
+        QCOMPARE(completador->currentCompletion(), dsnSqlite);
+        QTRY_VERIFY(completador->popup()->isVisible());
+        QTest::keyClick(completador->popup(), Qt::Key_Escape);
+        // Typed, a name stays as typed.
+        QCOMPARE(v->txtODBC->text(), QStringLiteral("VENTANA_S"));
+    }
+
+    void erroresConCausa_data() { filasCasosError(); }
+
+    // The error box names what failed and what to do: "&Probar" for a data source, "Ext.
+    // Todos" for a column.
+    void erroresConCausa()
+    {
+        QFETCH(CasoError, caso);
+        falsos->errorQueContiene = QString();
+        if (caso.sql.isEmpty()) {
+            v->txtUsuario->setText(QStringLiteral("alguien"));
+            v->txtODBC->setText(caso.dsn);
+            v->txtBD->setText(nombreBd);
+            QTest::mouseClick(v->bProbarConexion, Qt::LeftButton);
+        } else {
+            COMPROBAR_MOTOR((Motor{caso.base, false}));
+            rellenarConexion(caso.base);
+            ejecutar(caso.sql);
+            QCOMPARE(falsos->fallos(), QStringList());
+            v->txtNombreCampoCLOB->setText(caso.campoDocumento);
+            v->txtNombreCampoDocumento->setText(caso.campoNombre);
+            v->txtRuta->setText(carpeta->path());
+            // A missing document column is found before the question, a file-name column at
+            // the first record.
+            if (caso.campoDocumento == QLatin1String("doc"))
+                falsos->esperarPregunta(textoConfirmarExtraerTodos(), true);
+            QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
+        }
+        QCOMPARE(falsos->fallos(), QStringList());
+        QVERIFY2(!falsos->errorQueContiene, "no error box");
+        const QString mensaje = falsos->mostrados.last();
+        const QStringList faltan = partesQueFaltan(caso, mensaje, carpetaOdbc.path());
+        QVERIFY2(faltan.isEmpty(), qPrintable(mensaje + "\nfaltan: " + faltan.join(" | ")));
     }
 
     void dialogoDeLogin_data()

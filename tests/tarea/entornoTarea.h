@@ -49,6 +49,8 @@ struct Perfil {
     std::optional<QString> destino;  // none: the key is missing (the default, the folder itself)
     bool separar = true;             // start 1, count 2
     bool reemplazar = false;
+    QByteArray campoLob = "doc";     // the document column
+    QByteArray campoNombre = "nombre";
     QByteArray baseDatos;            // more lines of the section "Base datos"
     QByteArray sql = "SELECT nombre, doc\r\nFROM tarea_docs ORDER BY id";
     std::optional<QByteArray> asignacion;  // none: AB=<nombre>_copias_ab
@@ -159,13 +161,13 @@ public:
     {
         const QString carpeta = ruta(p.nombre);
         QDir().mkpath(carpeta);
-        QByteArray ini = "[Extraer documentos]\r\nCampo LOB=doc\r\n";
+        QByteArray ini = "[Extraer documentos]\r\nCampo LOB=" + p.campoLob + "\r\n";
         if (p.destino)
             ini += "Nombre campo LOB=" + QFile::encodeName(*p.destino) + "\r\n";
         ini += p.separar ? "Separar documentos=1\r\n" : "Separar documentos=0\r\n";
         ini += p.reemplazar ? "Reemplazar ficheros=1\r\n" : "Reemplazar ficheros=0\r\n";
         ini += "Posici\xf3n inicial=1\r\nN\xba caracteres=2\r\n"
-               "[BD]\r\nCampo nombre documento=nombre\r\n"
+               "[BD]\r\nCampo nombre documento=" + p.campoNombre + "\r\n"
                "[Base datos]\r\nNombre ODBC="
                + p.dsn.toUtf8() + "\r\nNombre Base Datos=bd\r\n" + p.baseDatos;
         escribir(carpeta + "/tolvenir.INI", ini);

@@ -2,6 +2,7 @@
 // documents from SQLite (and PostgreSQL when the test environment provides it) through ODBC.
 
 #include "almacenContrasena.h"
+#include "comun/casosErrores.h"
 #include "entornoTarea.h"
 
 class PruebaTarea : public QObject {
@@ -31,7 +32,39 @@ private slots:
                                qEnvironmentVariable("TOLVENIR_PG_USUARIO"),
                                qEnvironmentVariable("TOLVENIR_PG_CONTRASENA"))
                           .toUtf8();
-        e_.preparar(fuentes, true);
+        e_.preparar(fuentes + seccionesCasosError(), true);
+    }
+
+    void erroresConCausa_data() { filasCasosError(); }
+
+    // The message names what failed and what to do, and no word about the password store
+    // comes before it.
+    void erroresConCausa()
+    {
+        QFETCH(CasoError, caso);
+        static int numero = 0;
+        const QString nombre = "causa_" + QString::number(++numero);
+        Perfil p{nombre, caso.dsn, e_.ruta(nombre + "_destino")};
+        QVERIFY(QDir().mkpath(p.destino.value()));
+        if (!caso.sql.isEmpty()) {
+            COMPROBAR_MOTOR((Motor{caso.base, false}));
+            p.dsn = caso.base == Base::postgres  ? "tarea_pg"
+                    : caso.base == Base::mariadb ? "tarea_my"
+                                                 : "tarea_sqlite";
+            if (caso.base != Base::sqlite)
+                p.baseDatos = "Usuario=" + usuarioServidor(caso.base).toUtf8() + "\r\nContrase\xf1" "a="
+                              + contrasenaServidor(caso.base).toUtf8() + "\r\n";
+            p.sql = caso.sql.toUtf8();
+            p.campoLob = caso.campoDocumento.toUtf8();
+            p.campoNombre = caso.campoNombre.toUtf8();
+        }
+        const Resultado r = ejecutar({"--carpeta", e_.perfil(p)});
+        QCOMPARE(r.estado, 1);
+        QVERIFY2(r.errores.startsWith("Error: "), qPrintable(r.errores));
+        const QStringList faltan = partesQueFaltan(caso, r.errores, e_.ruta("odbc"));
+        QVERIFY2(faltan.isEmpty(), qPrintable(r.errores + "\nfaltan: " + faltan.join(" | ")));
+        for (const QString &aviso : r.avisos)
+            QVERIFY2(!aviso.contains("almacén"), qPrintable(aviso));
     }
 
     void ejecucionCompleta_data()
@@ -274,6 +307,34 @@ private slots:
         } else if (argumentos.first() == QLatin1String("--help")) {
             QVERIFY(r.lineas.value(0).startsWith("Uso: tolvenir-tarea"));
         }
+    }
+
+    // The sample as iniciar.sh prepares it: the first batch run writes and copies every
+    // document into its assigned folder, and logs no "ERROR" line.
+    void muestraSinErrores()
+    {
+        const QString carpeta = e_.ruta("muestra_bin");
+        QProcess preparar;
+        preparar.start(QStringLiteral("bash"), {QStringLiteral(TOLVENIR_FUENTES "/scripts/preparar-muestra.sh"), carpeta});
+        QVERIFY(preparar.waitForFinished(600000));
+        QVERIFY2(preparar.exitCode() == 0, preparar.readAllStandardError().constData());
+        QProcess tarea;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("ODBCSYSINI", carpeta + "/muestra");
+        entorno.insert("ODBCINI", carpeta + "/muestra/odbc.ini");
+        tarea.setProcessEnvironment(entorno);
+        tarea.start(QStringLiteral(TOLVENIR_TAREA), {"--carpeta", carpeta});
+        QVERIFY(tarea.waitForFinished(600000));
+        const QStringList lineas = QString::fromUtf8(tarea.readAllStandardOutput()).split("\n", Qt::SkipEmptyParts);
+        QVERIFY2(tarea.exitCode() == 0, tarea.readAllStandardError().constData());
+        const QStringList errores = lineas.filter(QRegularExpression("^ERROR"));
+        QVERIFY2(errores.isEmpty(), qPrintable(errores.mid(0, 5).join("\n")));
+        const qsizetype extraidos = lineas.filter(QRegularExpression("^EXTRAÍDO - ")).size();
+        QVERIFY(extraidos > 300);
+        QCOMPARE(lineas.filter(QRegularExpression("^EL FICHERO - .* HA SIDO COPIADO CORRRECTAMENTE A "
+                                                  + QRegularExpression::escape(carpeta + "/copias/")))
+                     .size(),
+                 extraidos);
     }
 };
 

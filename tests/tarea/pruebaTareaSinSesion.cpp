@@ -54,7 +54,11 @@ class PruebaTareaSinSesion : public QObject {
 private slots:
     void initTestCase()
     {
-        e_.preparar();
+        // Servers that are not there (port 1): the connection fails, after the warning.
+        e_.preparar("[servidor_sin_clave]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n"
+                    "Database=x\n\n"
+                    "[servidor_con_clave]\nDriver=MariaDB\nServer=127.0.0.1\nPort=1\nPassword=propia\n\n"
+                    "[sin_controlador]\nDriver=PostgreSQL antiguo\nServername=127.0.0.1\n\n");
         QDir().mkpath(e_.ruta("runtime"));
         QDir().mkpath(e_.ruta("falsos"));
         for (const char *programa : {"dbus-launch", "gnome-keyring-daemon"}) {
@@ -75,17 +79,21 @@ private slots:
     }
 
     // Without the store, a password that only it could give is missing: the run says so, with
-    // the store's reason, before the connection fails. A password in the settings file, or
-    // a connection that needs none, needs no word about the store.
+    // the store's reason, before the connection fails. A password in the settings file or in
+    // the data source, a file database, or a data source that is not defined (whose own
+    // error says so) needs no word about the store.
     void avisoSinAlmacen_data()
     {
         QTest::addColumn<QString>("dsn");
         QTest::addColumn<QByteArray>("baseDatos");
         QTest::addColumn<bool>("aviso");
         QTest::addColumn<int>("estado");
-        QTest::newRow("fallo sin contraseña") << "no_existe" << QByteArray() << true << 1;
-        QTest::newRow("fallo con la del fichero") << "no_existe" << QByteArray("Contrase\xf1" "a=plana\r\n")
-                                                  << false << 1;
+        QTest::newRow("fallo sin contraseña") << "servidor_sin_clave" << QByteArray() << true << 1;
+        QTest::newRow("fallo con la del fichero")
+            << "servidor_sin_clave" << QByteArray("Contrase\xf1" "a=plana\r\n") << false << 1;
+        QTest::newRow("fallo con la del origen") << "servidor_con_clave" << QByteArray() << false << 1;
+        QTest::newRow("origen sin definir") << "no_existe" << QByteArray() << false << 1;
+        QTest::newRow("controlador sin registrar") << "sin_controlador" << QByteArray() << false << 1;
         QTest::newRow("sin contraseña que pedir") << "tarea_sqlite" << QByteArray() << false << 0;
     }
     void avisoSinAlmacen()
@@ -120,6 +128,50 @@ private slots:
                                                "guárdela en el fichero de ajustes o en el origen de datos.")) + 3,
                      qPrintable(linea));
             QVERIFY2(r.errores.startsWith("Error: "), qPrintable(r.errores));
+        }
+    }
+
+    // Without a display the window's program says so in one line and ends with 1, not with
+    // Qt's abort; its help and version need none.
+    void sinPantalla_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("pantalla");  // DISPLAY
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("salida");      // part of standard output
+        QTest::addColumn<QString>("error");       // part of the one line of standard error
+        QTest::newRow("sin DISPLAY") << QStringList{} << QString() << 1 << QString() << "no hay pantalla gráfica";
+        QTest::newRow("DISPLAY sin servidor") << QStringList{} << ":97" << 1 << QString() << "DISPLAY=:97";
+        QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << "Uso: tolvenir" << QString();
+        QTest::newRow("--version") << QStringList{"--version"} << QString() << 0 << "tolvenir 0." << QString();
+    }
+    void sinPantalla()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, pantalla);
+        QFETCH(int, estado);
+        QFETCH(QString, salida);
+        QFETCH(QString, error);
+        QProcessEnvironment entorno = sinSesion(QStringLiteral("x"));
+        entorno.remove("QT_QPA_PLATFORM");
+        entorno.remove("WAYLAND_DISPLAY");
+        entorno.remove("DISPLAY");
+        if (!pantalla.isEmpty())
+            entorno.insert("DISPLAY", pantalla);
+        QProcess p;
+        p.setProcessEnvironment(entorno);
+        p.start(TOLVENIR, argumentos);
+        QVERIFY(p.waitForFinished(60000));
+        const QString fuera = QString::fromUtf8(p.readAllStandardOutput());
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), estado);
+        QVERIFY2(fuera.contains(salida), qPrintable(fuera));
+        if (error.isEmpty()) {
+            QCOMPARE(errores, QString());
+        } else {
+            QVERIFY2(errores.contains(error) && errores.count(QLatin1Char('\n')) == 1, qPrintable(errores));
+            QVERIFY2(errores.contains("tolvenir-tarea"), qPrintable(errores));
         }
     }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+// Errors that must name their cause and what to do, the same rows for tolvenir-tarea and the
+// window: a data source that is not defined or whose driver is not there, a column the result
+// lacks. Each row lists what its message must hold; "%ODBC%" stands for the folder of the
+// test's own odbc.ini and odbcinst.ini (ODBCINI and ODBCSYSINI point there).
+
+#include "comun/motoresPrueba.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+struct CasoError {
+    // The data source: a row's own, or (empty) the test's own for base.
+    QString dsn;
+    Base base = Base::sqlite;
+    QString campoDocumento = QStringLiteral("doc");
+    QString campoNombre = QStringLiteral("nombre");
+    QString sql;
+    QStringList partes;
+};
+Q_DECLARE_METATYPE(CasoError)
+
+// The rows' own data sources, for odbc.ini.
+inline QByteArray seccionesCasosError()
+{
+    return "[sin_controlador_sqlite]\nDriver=SQLite3 antiguo\nDatabase=/tmp/no-hay.db\n\n"
+           "[sin_controlador_pg]\nDriver=PostgreSQL ANSI antiguo\nServername=127.0.0.1\n\n"
+           "[sin_controlador_my]\nDriver=MariaDB antiguo\nServer=127.0.0.1\n\n"
+           "[biblioteca_ausente]\nDriver=/no/existe/libodbcx.so\n\n";
+}
+
+inline void filasCasosError()
+{
+    QTest::addColumn<CasoError>("caso");
+    const QStringList sinDefinir{"Data source name not found", "«no_definido» no está definido",
+                                 "%ODBC%/odbc.ini (ODBCINI)", "%ODBC%/odbc.ini (ODBCSYSINI)",
+                                 "odbcinst -q -s"};
+    QTest::newRow("origen de datos sin definir") << CasoError{"no_definido", {}, {}, {}, {}, sinDefinir};
+    QTest::newRow("casilla ODBC vacía")
+        << CasoError{"", {}, {}, {}, {}, {"La casilla «ODBC» está vacía", "odbcinst -q -s"}};
+    for (const auto &[motor, controlador] : {std::pair{"sqlite", "SQLite3 antiguo"},
+                                             std::pair{"pg", "PostgreSQL ANSI antiguo"},
+                                             std::pair{"my", "MariaDB antiguo"}})
+        QTest::addRow("controlador sin registrar (%s)", motor)
+            << CasoError{QStringLiteral("sin_controlador_") + motor, {}, {}, {}, {},
+                         {QStringLiteral("usa el controlador «%1», que no está registrado").arg(controlador),
+                          "%ODBC%/odbcinst.ini (ODBCSYSINI)", "odbcinst -q -d"}};
+    QTest::newRow("biblioteca del controlador ausente")
+        << CasoError{"biblioteca_ausente", {}, {}, {}, {},
+                     {"La biblioteca /no/existe/libodbcx.so", "no existe"}};
+
+    const QStringList sinDocumento{"tcConsulta: Field 'documentos' not found",
+                                   "«documentos» es el nombre escrito en «Nombre del campo de tipo CLOB, RAW»",
+                                   "«Campo LOB» de [Extraer documentos]",
+                                   "La consulta da las columnas: id, nombre."};
+    for (const Base base : {Base::sqlite, Base::postgres, Base::mariadb})
+        QTest::addRow("columna del documento (%s)", qPrintable(Motor{base, false}.nombre()))
+            << CasoError{{}, base, "documentos", "nombre", "SELECT 1 AS id, 'a.pdf' AS nombre", sinDocumento};
+    QTest::newRow("columna del nombre (sqlite)")
+        << CasoError{{}, Base::sqlite, "doc", "fichero", "SELECT 'a.pdf' AS nombre, X'00' AS doc",
+                     {"tcConsulta: Field 'fichero' not found",
+                      "«fichero» es el nombre escrito en «Campo con nombre del documento»",
+                      "«Campo nombre documento» de [BD]", "La consulta da las columnas: nombre, doc."}};
+}
+
+// The parts a message lacks, with %ODBC% put in.
+inline QStringList partesQueFaltan(const CasoError &caso, const QString &mensaje, const QString &carpetaOdbc)
+{
+    QStringList faltan;
+    for (QString parte : caso.partes) {
+        parte.replace(QStringLiteral("%ODBC%"), carpetaOdbc);
+        if (!mensaje.contains(parte))
+            faltan << parte;
+    }
+    return faltan;
+}
