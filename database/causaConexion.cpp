@@ -20,27 +20,25 @@ QString carpetaSistema()
     return QFile::decodeName(odbcinst_system_file_path(ruta.data()));
 }
 
+QString ficheroSistema(const char *nombre)
+{
+    const QString fichero = carpetaSistema() + QLatin1Char('/') + QLatin1String(nombre);
+    return qEnvironmentVariableIsSet("ODBCSYSINI")
+               ? fichero + QStringLiteral(" (el del sistema, según ODBCSYSINI)")
+               : fichero + QStringLiteral(" (el del sistema)");
+}
+
 QString ficherosOrigenes()
 {
     QString usuario;
     if (const QByteArray odbcini = qgetenv("ODBCINI"); !odbcini.isEmpty()) {
-        usuario = QFile::decodeName(odbcini) + QStringLiteral(" (ODBCINI)");
+        usuario = QFile::decodeName(odbcini) + QStringLiteral(" (el del usuario, según ODBCINI)");
     } else {
         std::array<char, 4097> casa{};
-        usuario = QFile::decodeName(odbcinst_user_file_path(casa.data())) + QStringLiteral("/.odbc.ini");
+        usuario = QFile::decodeName(odbcinst_user_file_path(casa.data()))
+                  + QStringLiteral("/.odbc.ini (el del usuario)");
     }
-    QString sistema = carpetaSistema() + QStringLiteral("/odbc.ini");
-    if (qEnvironmentVariableIsSet("ODBCSYSINI"))
-        sistema += QStringLiteral(" (ODBCSYSINI)");
-    return QStringLiteral("%1 (del usuario) ni en %2 (del sistema)").arg(usuario, sistema);
-}
-
-QString ficheroControladores()
-{
-    QString fichero = carpetaSistema() + QStringLiteral("/odbcinst.ini");
-    if (qEnvironmentVariableIsSet("ODBCSYSINI"))
-        fichero += QStringLiteral(" (ODBCSYSINI)");
-    return fichero;
+    return QStringLiteral("%1 ni en %2").arg(usuario, ficheroSistema("odbc.ini"));
 }
 
 } // namespace
@@ -59,13 +57,13 @@ QString causaFalloConexion(const QString &dsn, const ConfiguracionDsn &configura
         return QStringLiteral("El origen de datos «%1» usa el controlador «%2», que no está "
                               "registrado en %3. Regístrelo ahí o corrija la entrada «Driver=» del "
                               "origen de datos; los registrados se listan con «odbcinst -q -d».")
-            .arg(dsn, configuracion.controlador, ficheroControladores());
+            .arg(dsn, configuracion.controlador, ficheroSistema("odbcinst.ini"));
     // A bare file name is looked for in the driver manager's library folders, not here.
     if (QFileInfo(configuracion.biblioteca).isAbsolute() && !QFileInfo::exists(configuracion.biblioteca)) {
         const QString donde = configuracion.controlador == configuracion.biblioteca
                                   ? QStringLiteral("la entrada «Driver=» del origen de datos «%1»").arg(dsn)
                                   : QStringLiteral("el controlador «%1» de %2")
-                                        .arg(configuracion.controlador, ficheroControladores());
+                                        .arg(configuracion.controlador, ficheroSistema("odbcinst.ini"));
         return QStringLiteral("La biblioteca %1, que nombra %2, no existe. Instale el controlador "
                               "o corrija esa ruta.")
             .arg(configuracion.biblioteca, donde);

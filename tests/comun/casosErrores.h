@@ -36,7 +36,8 @@ inline void filasCasosError()
 {
     QTest::addColumn<CasoError>("caso");
     const QStringList sinDefinir{"Data source name not found", "«no_definido» no está definido",
-                                 "%ODBC%/odbc.ini (ODBCINI)", "%ODBC%/odbc.ini (ODBCSYSINI)",
+                                 "%ODBC%/odbc.ini (el del usuario, según ODBCINI)",
+                                 "%ODBC%/odbc.ini (el del sistema, según ODBCSYSINI)",
                                  "odbcinst -q -s"};
     QTest::newRow("origen de datos sin definir") << CasoError{"no_definido", {}, {}, {}, {}, sinDefinir};
     QTest::newRow("casilla ODBC vacía")
@@ -47,7 +48,7 @@ inline void filasCasosError()
         QTest::addRow("controlador sin registrar (%s)", motor)
             << CasoError{QStringLiteral("sin_controlador_") + motor, {}, {}, {}, {},
                          {QStringLiteral("usa el controlador «%1», que no está registrado").arg(controlador),
-                          "%ODBC%/odbcinst.ini (ODBCSYSINI)", "odbcinst -q -d"}};
+                          "%ODBC%/odbcinst.ini (el del sistema, según ODBCSYSINI)", "odbcinst -q -d"}};
     QTest::newRow("biblioteca del controlador ausente")
         << CasoError{"biblioteca_ausente", {}, {}, {}, {},
                      {"La biblioteca /no/existe/libodbcx.so", "no existe"}};
