@@ -438,7 +438,9 @@ private slots:
     {
         QCompleter *completador = v->txtODBC->completer();
         QVERIFY(completador);
+        v->tab->setCurrentWidget(v->tabConexionBD);
         v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
         v->txtODBC->clear();
         v->txtODBC->setFocus();
         QTRY_VERIFY(v->txtODBC->hasFocus());
@@ -480,7 +482,8 @@ private slots:
         } else {
             COMPROBAR_MOTOR((Motor{caso.base, false}));
             rellenarConexion(caso.base);
-            ejecutar(caso.sql);
+            ejecutar(QString(caso.sql).replace(QStringLiteral("%DOCUMENTOS%"),
+                                               QStringLiteral("SELECT nombre, contenido AS doc FROM ventana_docs")));
             QCOMPARE(falsos->fallos(), QStringList());
             v->txtNombreCampoCLOB->setText(caso.campoDocumento);
             v->txtNombreCampoDocumento->setText(caso.campoNombre);

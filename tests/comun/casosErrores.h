@@ -3,7 +3,8 @@
 // Errors that must name their cause and what to do, the same rows for tolvenir-tarea and the
 // window: a data source that is not defined or whose driver is not there, a column the result
 // lacks. Each row lists what its message must hold; "%ODBC%" stands for the folder of the
-// test's own odbc.ini and odbcinst.ini (ODBCINI and ODBCSYSINI point there).
+// test's own odbc.ini and odbcinst.ini (ODBCINI and ODBCSYSINI point there); the query
+// "%DOCUMENTOS%" for the test's own SQLite query of columns nombre and doc (a BLOB column).
 
 #include "comun/motoresPrueba.h"
 
@@ -58,10 +59,10 @@ inline void filasCasosError()
                                    "«Campo LOB» de [Extraer documentos]",
                                    "La consulta da las columnas: id, nombre."};
     for (const Base base : {Base::sqlite, Base::postgres, Base::mariadb})
-        QTest::addRow("columna del documento (%s)", qPrintable(Motor{base, false}.nombre()))
+        QTest::addRow("columna del documento (%s)", qPrintable((Motor{base, false}.nombre())))
             << CasoError{{}, base, "documentos", "nombre", "SELECT 1 AS id, 'a.pdf' AS nombre", sinDocumento};
     QTest::newRow("columna del nombre (sqlite)")
-        << CasoError{{}, Base::sqlite, "doc", "fichero", "SELECT 'a.pdf' AS nombre, X'00' AS doc",
+        << CasoError{{}, Base::sqlite, "doc", "fichero", "%DOCUMENTOS%",
                      {"tcConsulta: Field 'fichero' not found",
                       "«fichero» es el nombre escrito en «Campo con nombre del documento»",
                       "«Campo nombre documento» de [BD]", "La consulta da las columnas: nombre, doc."}};

@@ -54,7 +54,7 @@ private slots:
             if (caso.base != Base::sqlite)
                 p.baseDatos = "Usuario=" + usuarioServidor(caso.base).toUtf8() + "\r\nContrase\xf1" "a="
                               + contrasenaServidor(caso.base).toUtf8() + "\r\n";
-            p.sql = caso.sql.toUtf8();
+            p.sql = QString(caso.sql).replace("%DOCUMENTOS%", "SELECT nombre, doc FROM tarea_docs").toUtf8();
             p.campoLob = caso.campoDocumento.toUtf8();
             p.campoNombre = caso.campoNombre.toUtf8();
         }
