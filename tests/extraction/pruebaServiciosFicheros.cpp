@@ -14,14 +14,14 @@
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -103,7 +103,6 @@ private:
     QString c_;  // a fresh folder for each test
     ServiciosFicherosSistema s_;
     QStringList montados_;
-    QStringList enUnidades_;  // folders on shared drives, taken away after each test
 
     // Leaves libre bytes free on the file system of carpeta, with a file there that takes
     // the rest.
@@ -131,8 +130,7 @@ private:
 
     static QString sinUnidad(const QString &sitio)
     {
-        return sitio == "exfat" ? QStringLiteral("no exFAT drive through FUSE (scripts/probar.sh mounts one)")
-                                : QStringLiteral("no %1 loop image (scripts/probar.sh mounts one)").arg(sitio);
+        return "no " + sitio + " drive here (scripts/probar.sh mounts one where it can)";
     }
 
     // A small tmpfs at carpeta: a disk that is full after tamano bytes.
@@ -150,15 +148,16 @@ private:
     // a loop image of Btrfs, XFS or NTFS.
     QString carpetaEn(const QString &sitio)
     {
-        if (sitio == "exfat" || sitio == "btrfs" || sitio == "xfs" || sitio == "ntfs") {
-            const QString unidad = sitio == "exfat"
-                                       ? carpetaExfat()
-                                       : qEnvironmentVariable(("TOLVENIR_" + sitio.toUpper()).toLatin1());
-            if (unidad.isEmpty())
+        // The loop images scripts/probar.sh mounts, where the machine can.
+        const QHash<QString, QString> montadas{{"exfat", carpetaExfat()},
+                                               {"xfs", qEnvironmentVariable("TOLVENIR_XFS")},
+                                               {"btrfs", qEnvironmentVariable("TOLVENIR_BTRFS")},
+                                               {"ntfs", qEnvironmentVariable("TOLVENIR_NTFS")}};
+        if (montadas.contains(sitio)) {
+            if (montadas.value(sitio).isEmpty())
                 return {};
-            const QString carpeta = unidad + "/" + QFileInfo(c_).fileName();
+            const QString carpeta = montadas.value(sitio) + "/" + QFileInfo(c_).fileName();
             QDir(carpeta).removeRecursively();
-            enUnidades_ << carpeta;
             return QDir().mkpath(carpeta) ? carpeta : QString();
         }
         if (sitio == "tmpfs") {
@@ -180,9 +179,11 @@ private slots:
         for (const QString &m : std::as_const(montados_))
             QProcess::execute("umount", {m});
         montados_.clear();
-        for (const QString &c : std::as_const(enUnidades_))
-            QDir(c).removeRecursively();
-        enUnidades_.clear();
+        // What a test left on a shared drive (a file that fills it among them) goes with it.
+        for (const char *unidad : {"TOLVENIR_EXFAT", "TOLVENIR_XFS", "TOLVENIR_BTRFS", "TOLVENIR_NTFS"}) {
+            if (!qEnvironmentVariable(unidad).isEmpty())
+                QDir(qEnvironmentVariable(unidad) + "/" + QFileInfo(c_).fileName()).removeRecursively();
+        }
     }
 
     void init()
