@@ -206,6 +206,14 @@ bool darModo(int fd, mode_t modo)
     return false;
 }
 
+// As darModo, for a file this user has just made (a copy): where even its maker may not set
+// a mode, the drive has none of its own (exFAT, FAT through FUSE, not mounted by this user)
+// and the file keeps the drive's, as any new file there.
+bool darModoNuevo(int fd, mode_t modo)
+{
+    return darModo(fd, modo) || errno == EPERM;
+}
+
 // Whether a change of owner failed only because this user may not make it.
 bool cambioNoPermitido(int numeroError)
 {
@@ -575,7 +583,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
         carpetasLimpias_.insert(carpeta);
         FicheroTemporal::limpiarRestos(carpeta);
     }
-    if (!darModo(temporal.fd(), modo))
+    if (!darModoNuevo(temporal.fd(), modo))
         throw fallo(errno);
     if (!copiarDatos(entrada.fd(), temporal.fd()))
         throw fallo(errno);
@@ -612,7 +620,7 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
             return false;
         throw fallo(numeroError);
     };
-    if (!darModo(fd, copia.modo))
+    if (!darModoNuevo(fd, copia.modo))
         return fallar(errno);
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);
