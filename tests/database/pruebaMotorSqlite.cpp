@@ -342,7 +342,7 @@ private slots:
         QFETCH(bool, soloLectura);
         QFETCH(QString, texto);
         QFETCH(QString, error);
-        GuardaSqlite guarda(ficheroHostil(), CapasSqlite{autorizador, limite, soloLectura});
+        GuardaSqlite guarda(ficheroHostil(), CapasSqlite{autorizador, limite, soloLectura, false});
         // Prepared, and run when it gets through: the limit holds when ATTACH runs.
         QString mensaje = mensajeDe([&] {
             SentenciaSqlite sentencia = guarda.preparar(texto.arg(carpeta_.path()));
