@@ -120,10 +120,11 @@ public:
                 ++i;
                 continue;
             }
-            if (terminada)
-                return Veredicto::varias;
+            // Empty statements before the first one (SQLite skips them) do not hide its word.
             if (primero < 0 && c != u'(')
                 primero = i;
+            if (terminada)
+                return Veredicto::varias;
             if (const auto cita = saltarCita()) {
                 if (*cita != Veredicto::una)
                     return *cita;

@@ -193,8 +193,6 @@ private slots:
     {
         QTest::addColumn<QString>("dsn");
         QTest::addColumn<QString>("mensaje");  // a piece of the refusal
-        if (motor_.odbc)
-            return;
         switch (motor_.base) {
         case Base::sqlite:
             QTest::newRow("LoadExt") << "bdp_sqlite_copia_loadext" << "(LoadExt)";

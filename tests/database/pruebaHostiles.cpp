@@ -123,6 +123,23 @@ private slots:
         }
     }
 
+    // The test driver's data source goes the way of servers of no known family: no engine of
+    // the server's own sets the session read-only there.
+    void caminoDeOtroDbms()
+    {
+        if (!otroDbms_)
+            QSKIP("through the test driver that names another server");
+        BaseDatos bd;
+        ParametrosConexion parametros = parametrosDe(motor_);
+        parametros.odbc = dsnOtroDbms(motor_.base);
+        bd.conectar(parametros, {});
+        Consulta consulta;
+        const bool postgres = motor_.base == Base::postgres;
+        consulta.abrir(bd, postgres ? "SELECT current_setting('default_transaction_read_only') AS v"
+                                    : "SELECT @@session.tx_read_only AS v");
+        QCOMPARE(consulta.campo(0).asString(), postgres ? QStringLiteral("off") : QStringLiteral("0"));
+    }
+
     void hostiles_data()
     {
         QTest::addColumn<QStringList>("textos");  // run one after the other on one connection

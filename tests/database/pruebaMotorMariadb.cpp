@@ -96,10 +96,12 @@ private slots:
                  QStringLiteral("1|1|REPEATABLE-READ|utf8mb4"));
         QVERIFY(unico(*conexion_, "SELECT 1; SELECT 2").contains(QStringLiteral("más de una sentencia")));
         QVERIFY(unico(*conexion_, "SELECT 1 /*!; SELECT 2 */").contains(QStringLiteral("más de una sentencia")));
-        QVERIFY(unico(*conexion_, "DELETE FROM mm_filas RETURNING id").contains(QLatin1String("READ ONLY")));
+        // Refused before the server sees them: no named read.
+        for (const char *noLectura : {"DELETE FROM mm_filas RETURNING id", "LOCK TABLES mm_filas READ",
+                                      "DO GET_LOCK('x', 0)"})
+            QVERIFY2(unico(*conexion_, noLectura).contains(QLatin1String("que no es una lectura")), noLectura);
         // Refused before they run: no result set.
-        for (const char *sinFilas : {"SELECT id FROM mm_filas LIMIT 1 INTO @x", "LOCK TABLES mm_filas READ",
-                                     "DO GET_LOCK('x', 0)"})
+        for (const char *sinFilas : {"SELECT id FROM mm_filas LIMIT 1 INTO @x", "SELECT 1 INTO @y"})
             QVERIFY2(unico(*conexion_, sinFilas) == QStringLiteral("Error creating cursor handle"), sinFilas);
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mm_filas"), QStringLiteral("300"));
     }
