@@ -140,10 +140,7 @@ void prepararEntornoOdbc()
                    .arg(driverConOtroNombre("MariaDB", "libmysql_c.so", true),
                         driverConOtroNombre("MariaDB", "libcopia_c.so", false), sinDriver);
         ini += QStringLiteral("[bdp_my_initstmt]\n%1INITSTMT=SET autocommit = 1\n\n"
-                              "[bdp_my_mycnf]\n%1USE_MYCNF=1\n\n"
-                              // The test server offers no TLS: a connection that requires it fails.
-                              "[bdp_my_verify_ca]\n%1SSLMODE=VERIFY_CA\n\n"
-                              "[bdp_my_verify_identity]\n%1SSLMODE=VERIFY_IDENTITY\n\n")
+                              "[bdp_my_mycnf]\n%1USE_MYCNF=1\n\n")
                    .arg(seccion);
     }
     escribirTexto(c + "/odbc.ini", ini);

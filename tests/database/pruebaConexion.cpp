@@ -240,28 +240,6 @@ private slots:
         QCOMPARE(estado(), antes);
     }
 
-    // SSLMODE=VERIFY_CA and VERIFY_IDENTITY require TLS as REQUIRED does: the test server,
-    // which offers none, is refused.
-    void tlsExigido_data()
-    {
-        QTest::addColumn<QString>("dsn");
-        QTest::newRow("VERIFY_CA") << "bdp_my_verify_ca";
-        QTest::newRow("VERIFY_IDENTITY") << "bdp_my_verify_identity";
-    }
-
-    void tlsExigido()
-    {
-        QFETCH(QString, dsn);
-        if (motor_ != Motor{Base::mariadb, false})
-            QSKIP("the MariaDB engine's own options");
-        BaseDatos bd;
-        ParametrosConexion p = parametrosDe(motor_);
-        p.odbc = dsn;
-        const QString error = mensajeDe([&] { bd.conectar(p, {}); });
-        QVERIFY2(error != QLatin1String("<no error>"), "connected without TLS");
-        QVERIFY(!bd.abierta());
-    }
-
     void fuenteInexistente()
     {
         BaseDatos bd(aperturaDe(motor_));

@@ -47,7 +47,9 @@ private slots:
                                  + usuarioServidor(Base::mariadb).toUtf8() + "\nPWD="
                                  + contrasenaServidor(Base::mariadb).toUtf8() + "\n\n[my_tls]\n" + seccion
                                  + "FORCETLS=1\nSSLVERIFY=1\n\n[my_forcetls]\n" + seccion + "FORCETLS=1\n\n[my_sslmode]\n"
-                                 + seccion + "SSLMODE=REQUIRED\n");
+                                 + seccion + "SSLMODE=REQUIRED\n\n[my_verify_ca]\n" + seccion
+                                 + "SSLMODE=VERIFY_CA\n\n[my_verify_identity]\n" + seccion
+                                 + "SSLMODE=VERIFY_IDENTITY\n");
         QCOMPARE(mariadb("DROP TABLE IF EXISTS mm_filas;\n"
                          "CREATE TABLE mm_filas (id integer PRIMARY KEY, nombre varchar(20));\n"
                          "INSERT INTO mm_filas SELECT seq, concat('fila ', seq) FROM seq_1_to_300;"),
@@ -76,6 +78,8 @@ private slots:
         QTest::newRow("SSLVERIFY") << "my_tls";
         QTest::newRow("FORCETLS") << "my_forcetls";
         QTest::newRow("SSLMODE de MySQL") << "my_sslmode";
+        QTest::newRow("SSLMODE=VERIFY_CA") << "my_verify_ca";
+        QTest::newRow("SSLMODE=VERIFY_IDENTITY") << "my_verify_identity";
     }
 
     void tlsDeLaFuente()
@@ -104,6 +108,25 @@ private slots:
         for (const char *sinFilas : {"SELECT id FROM mm_filas LIMIT 1 INTO @x", "SELECT 1 INTO @y"})
             QVERIFY2(unico(*conexion_, sinFilas) == QStringLiteral("Error creating cursor handle"), sinFilas);
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mm_filas"), QStringLiteral("300"));
+    }
+
+    // Rows read before and gone when the statement runs again on a new snapshot (another
+    // session deleted them) are noticed, not read as other rows.
+    void filasCambiadasEntreLecturas()
+    {
+        QCOMPARE(mariadb("DROP TABLE IF EXISTS mm_cambian;\n"
+                         "CREATE TABLE mm_cambian (id integer PRIMARY KEY);\n"
+                         "INSERT INTO mm_cambian SELECT seq FROM seq_1_to_10;"),
+                 QString());
+        auto cursor = conexion_->abrirCursor("SELECT id FROM mm_cambian ORDER BY id");
+        QCOMPARE(cursor->leerFila(9)->valores.at(0), QStringLiteral("10"));
+        QVERIFY(!cursor->leerFila(10));
+        conexion_->renovarLectura();
+        QCOMPARE(mariadb("DELETE FROM mm_cambian WHERE id > 5;"), QString());
+        QCOMPARE(errorDe([&] { cursor->leerTexto(9, 0); }),
+                 QStringLiteral("tcConsulta: Record not found: the result changed"));
+        cursor.reset();
+        mariadb("DROP TABLE IF EXISTS mm_cambian;");
     }
 
     // One statement at a time sends rows: the other one stops, and runs again when read.
