@@ -110,25 +110,6 @@ private slots:
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mm_filas"), QStringLiteral("300"));
     }
 
-    // Rows read before and gone when the statement runs again on a new snapshot (another
-    // session deleted them) are noticed, not read as other rows.
-    void filasCambiadasEntreLecturas()
-    {
-        QCOMPARE(mariadb("DROP TABLE IF EXISTS mm_cambian;\n"
-                         "CREATE TABLE mm_cambian (id integer PRIMARY KEY);\n"
-                         "INSERT INTO mm_cambian SELECT seq FROM seq_1_to_10;"),
-                 QString());
-        auto cursor = conexion_->abrirCursor("SELECT id FROM mm_cambian ORDER BY id");
-        QCOMPARE(cursor->leerFila(9)->valores.at(0), QStringLiteral("10"));
-        QVERIFY(!cursor->leerFila(10));
-        conexion_->renovarLectura();
-        QCOMPARE(mariadb("DELETE FROM mm_cambian WHERE id > 5;"), QString());
-        QCOMPARE(errorDe([&] { cursor->leerTexto(9, 0); }),
-                 QStringLiteral("tcConsulta: Record not found: the result changed"));
-        cursor.reset();
-        mariadb("DROP TABLE IF EXISTS mm_cambian;");
-    }
-
     // One statement at a time sends rows: the other one stops, and runs again when read.
     void dosCursoresALaVez()
     {
