@@ -115,7 +115,7 @@ private slots:
 
     // The engine is the server's whatever the driver library is called: a link to the
     // driver (the definition tells, once the link is followed) and a copy of it under an
-    // unknown name (the DBMS name the driver reports tells).
+    // unknown name (the SONAME the copy keeps tells, before any connection).
     void motorDelServidor_data()
     {
         QTest::addColumn<QString>("forma");
