@@ -42,6 +42,8 @@ QString causaNoSeCrea(int numeroError)
         return QStringLiteral("the file system of its folder does not take that name");
     case EISDIR:
         return QStringLiteral("a folder stands there");
+    case ENOTDIR:
+        return QStringLiteral("a part of its folder's path is a file");
     case EEXIST:
         return QStringLiteral("what stands there is not a regular file");
     default:

@@ -170,7 +170,10 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     // A link that leads nowhere is no file to the questions, but no folder can be made there.
     if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
         && !haraFichero(carpeta) && puedeCrearEn(carpetaDe(carpeta))
-        && enlaceAjenoEn(carpetaDe(carpeta)).isEmpty() && !rutaDemasiadoLarga(carpeta))
+        && enlaceAjenoEn(carpetaDe(carpeta)).isEmpty() && !rutaDemasiadoLarga(carpeta)
+        && caracterRechazado(sistemaFicherosDe(QFile::encodeName(carpetaDe(carpeta))),
+                             nombreDe(carpeta))
+               .isEmpty())
         carpetas_.insert(clave(carpeta));
 }
 
@@ -232,22 +235,43 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
         if (!reemplazar)
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
         if (!haraFichero(ruta)) {
-            // A link is replaced itself, where the folder takes a new entry and, sticky, lets
-            // this user rename over it; a file this user may not write is not replaced.
+            // A link is replaced itself, where the folder takes a new entry; a file this user
+            // may not write is not replaced.
             const bool puede = QFileInfo(ruta).isSymLink()
-                                   ? puedeCrearEn(carpeta) && !enlaceAjenoEnPegajosa(ruta, carpeta)
+                                   ? puedeCrearEn(carpeta)
                                    : ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
             if (!puede)
                 throw ErrorExtraccion(mensajeNoSeCrea(ruta, EACCES));
         }
     } else if (!puedeCrearEn(carpeta)) {
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta, existeCarpeta(carpeta) ? EACCES : ENOENT));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errorSinCarpeta(carpeta)));
     } else if (enlace && !reemplazar) {
         throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
+    // A sticky folder lets no one but the entry's owner, its own owner or root rename over an
+    // entry (and the kernel may not even follow another user's link there).
+    if (reemplazar && !haraFichero(ruta) && QFileInfo(ruta).isSymLink()
+        && enlaceAjenoEnPegajosa(ruta, carpeta))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, EACCES));
     if (rutaDemasiadoLarga(ruta))
         throw ErrorExtraccion(mensajeNombreRechazado(ruta));
     ficheros_.insert(clave(ruta));
+}
+
+// Why no file can be made in carpeta, as the system would say it: a folder this user may not
+// write, a file where a folder of the path should be, or no folder at all.
+int ServiciosFicherosSimulados::errorSinCarpeta(QString carpeta) const
+{
+    if (existeCarpeta(carpeta))
+        return EACCES;
+    for (; !carpeta.isEmpty() && carpeta != QLatin1String("/") && carpeta != QLatin1String(".");
+         carpeta = carpetaDe(carpeta)) {
+        if (existeFichero(carpeta))
+            return ENOTDIR;
+        if (existeCarpeta(carpeta))
+            break;
+    }
+    return ENOENT;
 }
 
 // Asked once for each folder: the dry run looks at the drive as it is now.

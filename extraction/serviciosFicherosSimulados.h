@@ -30,6 +30,7 @@ private:
     bool puedeCrearEn(const QString &carpeta) const;
     bool ignoraMayusculas(QString carpeta) const;
     QString enlaceAjenoEn(const QString &carpeta) const;
+    int errorSinCarpeta(QString carpeta) const;
 
     ServiciosFicherosSistema sistema_;
     QSet<QString> carpetas_;  // the run would have made these (by clave())

@@ -38,8 +38,10 @@ QByteArray tipoMontaje(dev_t dispositivo)
         return {};
     const QByteArray numero =
         QByteArray::number(major(dispositivo)) + ':' + QByteArray::number(minor(dispositivo));
-    while (!montajes.atEnd()) {
-        const QList<QByteArray> campos = montajes.readLine().split(' ');
+    // Read whole: a file of /proc tells no size, and QFile takes it for one at its end.
+    const QList<QByteArray> lineas = montajes.readAll().split('\n');
+    for (const QByteArray &linea : lineas) {
+        const QList<QByteArray> campos = linea.split(' ');
         const qsizetype guion = campos.indexOf("-");
         if (campos.size() > 2 && campos.at(2) == numero && guion > 0 && guion + 1 < campos.size())
             return campos.at(guion + 1);

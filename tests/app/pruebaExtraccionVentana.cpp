@@ -359,7 +359,7 @@ private slots:
         auto v = nuevaVentana();
         abrir(*v, "falla");
         esperarConfirmacion();
-        falsos_->esperarError(QStringLiteral("Cannot create file /destino/."));
+        falsos_->esperarError(QStringLiteral("Cannot create file /destino/: a folder stands there."));
         QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QVERIFY(falsos_->cursorNormalEnError);
