@@ -734,8 +734,10 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
-        // The new file then has the mode of any new file.
-        if ((error == ENOENT || error == ELOOP) && !darModo(temporal.fd(), 0666 & ~mascaraProceso()))
+        // The new file then has the mode of any new file: on a drive without owners (exFAT
+        // through FUSE, not mounted by this user) that is the drive's own, which it keeps.
+        if ((error == ENOENT || error == ELOOP) && !darModo(temporal.fd(), 0666 & ~mascaraProceso())
+            && errno != EPERM)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
