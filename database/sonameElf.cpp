@@ -80,6 +80,9 @@ QString soname(const Bytes &b)
 
 QString sonameElf(const QString &fichero)
 {
+    // No name (a driver not registered, a library that is not there): QFile would warn.
+    if (fichero.isEmpty())
+        return {};
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly) || f.size() < EI_NIDENT)
         return {};

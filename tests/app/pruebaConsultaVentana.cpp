@@ -487,7 +487,8 @@ private slots:
             QCOMPARE(falsos->fallos(), QStringList());
             v->txtNombreCampoCLOB->setText(caso.campoDocumento);
             v->txtNombreCampoDocumento->setText(caso.campoNombre);
-            v->txtRuta->setText(carpeta->path());
+            v->txtRuta->setText(destinoCaso(caso, carpeta->path()));
+            v->opSepararDocumentos->setChecked(false);
             // A missing document column is found before the question, a file-name column at
             // the first record.
             if (caso.campoDocumento == QLatin1String("doc"))

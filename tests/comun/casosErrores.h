@@ -21,6 +21,9 @@ struct CasoError {
     QString campoNombre = QStringLiteral("nombre");
     QString sql;
     QStringList partes;
+    // The destination folder: empty for one of the test's own that exists; relative, under
+    // the test's own folder.
+    QString destino = {};
 };
 Q_DECLARE_METATYPE(CasoError)
 
@@ -66,6 +69,24 @@ inline void filasCasosError()
                      {"tcConsulta: Field 'fichero' not found",
                       "«fichero» es el nombre escrito en «Campo con nombre del documento»",
                       "«Campo nombre documento» de [BD]", "La consulta da las columnas: nombre, doc."}};
+
+    // A document that cannot be written says why.
+    QTest::newRow("carpeta de destino ausente")
+        << CasoError{{}, Base::sqlite, "doc", "nombre", "%DOCUMENTOS%",
+                     {"Cannot create file ", "/no_hay/dentro/", ": its folder is not there"},
+                     "no_hay/dentro"};
+    QTest::newRow("destino bajo un fichero")
+        << CasoError{{}, Base::sqlite, "doc", "nombre", "%DOCUMENTOS%",
+                     {"Cannot create file /etc/hostname/", ": a part of its folder's path is a file"},
+                     "/etc/hostname"};
+}
+
+// The destination folder of a row, under the test's own folder carpeta.
+inline QString destinoCaso(const CasoError &caso, const QString &carpeta)
+{
+    if (caso.destino.isEmpty())
+        return carpeta;
+    return caso.destino.startsWith(QLatin1Char('/')) ? caso.destino : carpeta + QLatin1Char('/') + caso.destino;
 }
 
 // The parts a message lacks, with %ODBC% put in.

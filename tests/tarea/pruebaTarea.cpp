@@ -44,8 +44,9 @@ private slots:
         QFETCH(CasoError, caso);
         static int numero = 0;
         const QString nombre = "causa_" + QString::number(++numero);
-        Perfil p{nombre, caso.dsn, e_.ruta(nombre + "_destino")};
-        QVERIFY(QDir().mkpath(p.destino.value()));
+        QVERIFY(QDir().mkpath(e_.ruta(nombre + "_destino")));
+        Perfil p{nombre, caso.dsn, destinoCaso(caso, e_.ruta(nombre + "_destino"))};
+        p.separar = false;
         if (!caso.sql.isEmpty()) {
             COMPROBAR_MOTOR((Motor{caso.base, false}));
             p.dsn = caso.base == Base::postgres  ? "tarea_pg"
