@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -48,6 +49,8 @@ TformMenuPrincipal::~TformMenuPrincipal()
 
 bool TformMenuPrincipal::ejecutarReaccion(const std::function<void()> &reaccion)
 {
+    // The last run's summary stays until the next thing the user does.
+    bePanel0->clear();
     try {
         reaccion();
         return true;
@@ -152,8 +155,13 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
         evento->ignore();
         return;
     }
-    // A batch run is under way (the window repaints between its records): no close until it ends.
+    // A batch run is under way (the window handles its events between records): it ends
+    // after the document in hand when the user chooses to stop it, and the window closes then.
     if (extrayendo) {
+        if (detenerParaCerrar()) {
+            cerrarTrasConsulta = true;
+            cerrarSiSePidio();  // the run may have ended while the question was open
+        }
         evento->ignore();
         return;
     }

@@ -197,14 +197,16 @@ void TformMenuPrincipal::construirControles()
     be = new QStatusBar(this);
     be->setObjectName(QStringLiteral("be"));
     be->setSizeGripEnabled(true);
-    // Two panels that nothing ever writes to.
+    // Two panels; the first shows a batch run's progress and summary.
     bePanel0 = new QLabel(be);
     bePanel0->setObjectName(QStringLiteral("bePanel0"));
-    bePanel0->setFixedWidth(450);
+    // At least its design width; the rest of the bar's width for a batch run's progress and
+    // summary.
+    bePanel0->setMinimumWidth(450);
     bePanel1 = new QLabel(be);
     bePanel1->setObjectName(QStringLiteral("bePanel1"));
     bePanel1->setFixedWidth(50);
-    be->addWidget(bePanel0);
+    be->addWidget(bePanel0, 1);
     be->addWidget(bePanel1);
     setStatusBar(be);
 
