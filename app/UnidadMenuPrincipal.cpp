@@ -4,6 +4,7 @@
 #include "ajustes.h"
 #include "serviciosFicheros.h"
 #include "textoConsulta.h"
+#include "textoFichero.h"
 #include "esperaConsulta.h"
 #include "textoConsultaVentana.h"
 
@@ -165,11 +166,21 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
         evento->ignore();
         return;
     }
-    // A failed step keeps the window open; the next close starts the sequence again.
-    if (ejecutarReaccion([this] { FormClose(); }))
+    // A failed step keeps the window open; the next close starts the sequence again. Where a
+    // file cannot be written, the user may close without saving: nothing in the window fixes it.
+    bePanel0->clear();
+    try {
+        FormClose();
         evento->accept();
-    else
+    } catch (const ErrorEscrituraFichero &e) {
+        if (dialogosVentana->errorAlCerrar(textoCajaError(QString::fromUtf8(e.what()))))
+            evento->accept();
+        else
+            evento->ignore();
+    } catch (const std::exception &e) {
+        mostrarError(QString::fromUtf8(e.what()));
         evento->ignore();
+    }
 }
 
 void TformMenuPrincipal::cerrarSiSePidio()

@@ -250,7 +250,7 @@ private slots:
         auto v = nuevaVentana();
         v->show();
         QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
-        falsos->esperarError(mensaje.arg(rutaJunto(bloqueado)));
+        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), false);
         QVERIFY(!v->close());
         QVERIFY(v->isVisible());
         QCOMPARE(falsos->fallos(), QStringList());
@@ -261,6 +261,28 @@ private slots:
         QVERIFY(v->close());
         for (const QString &fichero : orden)
             QVERIFY2(QFileInfo(rutaJunto(fichero)).isFile(), qPrintable(fichero));
+    }
+
+    void cerrarSinGuardar_data() { ficheroQueNoSePuedeEscribir_data(); }
+
+    // No value in the window can make the file writable: the error box lets the user close
+    // without saving, and nothing after the failing file is written.
+    void cerrarSinGuardar()
+    {
+        QFETCH(QString, bloqueado);
+        QFETCH(QString, mensaje);
+        const QStringList orden = {QStringLiteral("asignacion.txt"), QStringLiteral("sql.txt"),
+                                   QStringLiteral("tolvenir.INI")};
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
+        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), true);
+        QVERIFY(v->close());
+        QVERIFY(!v->isVisible());
+        QCOMPARE(falsos->fallos(), QStringList());
+        for (qsizetype i = orden.indexOf(bloqueado) + 1; i < orden.size(); ++i)
+            QVERIFY2(!QFile::exists(rutaJunto(orden[i])), qPrintable(orden[i]));
+        QVERIFY(QDir().rmdir(rutaJunto(bloqueado)));
     }
 
     void ficheroDeSoloLectura_data() { ficheroQueNoSePuedeEscribir_data(); }
@@ -287,7 +309,7 @@ private slots:
         auto v = nuevaVentana();
         v->show();
         v->txtNombreCampoDocumento->setText(QStringLiteral("otro"));
-        falsos->esperarError(mensaje.arg(ruta));
+        falsos->esperarErrorAlCerrar(mensaje.arg(ruta), false);
         QVERIFY(!v->close());
         QVERIFY(v->isVisible());
         QCOMPARE(falsos->fallos(), QStringList());
