@@ -287,6 +287,7 @@ void TformMenuPrincipal::construirPaginaLista()
     disposicion3->setContentsMargins(0, 0, 0, 0);
     disposicion3->setSpacing(0);
     disposicion3->addWidget(DBNavigator1);
+    pasarCambioDePagina(tabla, tab);
     disposicion3->addWidget(tabla, 1);
 
     Splitter1->addWidget(Panel4);

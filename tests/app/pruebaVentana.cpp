@@ -78,6 +78,34 @@ private slots:
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
     }
 
+    void cambioDePaginaDesdeLaRejilla_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<int>("paso");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab")
+            << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
+    }
+
+    // The grid would take these keys for moves of its own: they change page from it too.
+    void cambioDePaginaDesdeLaRejilla()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(int, paso);
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        v->tab->setCurrentWidget(v->tabLista);
+        v->tabla->setFocus();
+        QTest::keyClick(v->tabla, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        const int n = v->tab->count();
+        QCOMPARE(v->tab->currentIndex(), (v->tab->indexOf(v->tabLista) + paso + n) % n);
+    }
+
     void primerInicioMuestraLosValoresPorDefecto()
     {
         auto v = nuevaVentana();
