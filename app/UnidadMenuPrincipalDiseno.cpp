@@ -5,6 +5,7 @@
 #include "NavegadorDatos.h"
 #include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
+#include "textoConsultaVentana.h"
 #include "modeloAsignacion.h"
 
 #include <QAbstractButton>
@@ -247,6 +248,7 @@ void TformMenuPrincipal::construirPaginaLista()
     txtSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtSQL->setTabChangesFocus(true);
+    dejarDeAjustarLineasLargas(txtSQL);
 
     Panel5 = nuevoPanel(Panel4, "Panel5");
     bEjecutarSQL = nuevoBotonImagen(Panel5, "bEjecutarSQL", QStringLiteral("&Ejecutar"),

@@ -78,6 +78,35 @@ private slots:
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
     }
 
+    // A megabyte on one line: the box stops wrapping (a wrap of it froze the window for
+    // minutes) and scrolls sideways; what is typed at its end is saved with it, byte for byte.
+    void consultaDeUnMegaEnUnaLinea()
+    {
+        QByteArray linea = "SELECT nombre, doc FROM t WHERE nombre IN (";
+        while (linea.size() < 1024 * 1024)
+            linea += "'documento.pdf', ";
+        linea += "'')";
+        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), linea);
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::NoWrap);
+        v->tab->setCurrentWidget(v->tabLista);
+        v->txtSQL->setFocus();
+        v->txtSQL->moveCursor(QTextCursor::End);
+        QTest::keyClicks(v->txtSQL, QStringLiteral(" AND 1=1"));
+        QVERIFY(v->close());
+        QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), linea + " AND 1=1");
+    }
+
+    // Short lines wrap at the box's width, as designed.
+    void consultaCortaAjustada()
+    {
+        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), "SELECT 1\r\nFROM t");
+        auto v = nuevaVentana();
+        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+
     void cambioDePaginaDesdeLaRejilla_data()
     {
         QTest::addColumn<int>("tecla");
