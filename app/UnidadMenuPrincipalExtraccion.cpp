@@ -55,11 +55,22 @@ void TformMenuPrincipal::bExtraerTodosClick()
     txtLog->setReadOnly(true);
     const auto logComoEstaba = qScopeGuard([this, logSoloLectura] { txtLog->setReadOnly(logSoloLectura); });
     progresoEnCurso = &progreso;
-    const auto sinProgreso = qScopeGuard([this, &progreso] {
+
+    // The run's lines reach the pane at each repaint and at its end, in one insert each time.
+    QStringList lineasPendientes;
+    const auto pasarLineas = [this, &lineasPendientes] {
+        anadirLineasLog(*txtLog, lineasPendientes);
+        lineasPendientes.clear();
+    };
+    const auto mostrarProgreso = [this, &progreso, pasarLineas] {
+        pasarLineas();
+        bePanel0->setText(progreso.textoEnCurso());
+    };
+    const auto alFinal = qScopeGuard([this, &progreso, pasarLineas] {
+        pasarLineas();
         progresoEnCurso = nullptr;
         bePanel0->setText(progreso.textoFinal());
     });
-    const auto mostrarProgreso = [this, &progreso] { bePanel0->setText(progreso.textoEnCurso()); };
     mostrarProgreso();
     // The cursor and the window are back to normal before an error that ended the run is
     // shown.
@@ -72,7 +83,7 @@ void TformMenuPrincipal::bExtraerTodosClick()
     extraerTodos(
         tcConsulta, o,
         [this](const QString &codigo) { return obtenerCarpetaDestinoAsignada(codigo); },
-        *serviciosFicheros, [this](const QString &linea) { anadirLineaLog(*txtLog, linea); },
+        *serviciosFicheros, [&lineasPendientes](const QString &linea) { lineasPendientes.append(linea); },
         [&ocupada] { ocupada.entreRegistros(); }, &progreso);
 }
 
