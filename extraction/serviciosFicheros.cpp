@@ -4,14 +4,17 @@
 #include "errorExtraccion.h"
 #include "ficheroTemporal.h"
 #include "nombreDocumento.h"
+#include "sistemaFicheros.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -19,12 +22,33 @@
 
 namespace {
 
-// numeroError: that of the call that made or placed the file, where it says more.
-QString mensajeNoSeCrea(const QString &ruta, int numeroError = 0)
+// Why a file could not be made, from the error of the call that made or placed it.
+QString causaNoSeCrea(int numeroError)
 {
-    if (numeroError == ENAMETOOLONG)
-        return mensajeNombreRechazado(ruta);
-    return QStringLiteral("Cannot create file %1").arg(ruta);
+    switch (numeroError) {
+    case ENOENT:
+        return QStringLiteral("its folder is not there");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("no permission to write there");
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EROFS:
+        return QStringLiteral("the drive is read-only");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("the file system of its folder does not take that name");
+    case EISDIR:
+        return QStringLiteral("a folder stands there");
+    case ENOTDIR:
+        return QStringLiteral("a part of its folder's path is a file");
+    case EEXIST:
+        return QStringLiteral("what stands there is not a regular file");
+    default:
+        return QString::fromLocal8Bit(std::strerror(numeroError));
+    }
 }
 
 QString mensajeNoSeEscribe(const QString &ruta, int numeroError)
@@ -100,12 +124,53 @@ void volcar(const FuenteTrozos &fuente, int fd, const QString &ruta, const Trozo
                                   .arg(entregados));
 }
 
+const char *const nombreAcl = "system.posix_acl_access";
+const quint16 etiquetaGrupo = 0x04;    // the owning group's entry
+const quint16 etiquetaMascara = 0x10;
+const quint16 etiquetaOtros = 0x20;
+
+// The access ACL of fd, in the kernel's form: a 4-byte version, then entries of tag and
+// permission (2 bytes each) and id (4 bytes), little-endian. Empty where it has none; false,
+// errno set, where it cannot be read.
+bool leerAcl(int fd, QByteArray &acl)
+{
+    acl.clear();
+    ssize_t n;
+    while ((n = ::fgetxattr(fd, nombreAcl, nullptr, 0)) > 0) {
+        acl.resize(n);
+        n = ::fgetxattr(fd, nombreAcl, acl.data(), size_t(acl.size()));
+        if (n >= 0 || errno != ERANGE)
+            break;
+    }
+    if (n < 0) {
+        acl.clear();
+        return errno == ENODATA || errno == ENOTSUP || errno == ENOSYS;
+    }
+    acl.truncate(n);
+    return true;
+}
+
+// Where the permission of the entry tagged etiqueta lies in acl; -1 where it has none.
+qsizetype posicionPermiso(const QByteArray &acl, quint16 etiqueta)
+{
+    for (qsizetype i = 4; i + 8 <= acl.size(); i += 8) {
+        if ((uchar(acl.at(i)) | uchar(acl.at(i + 1)) << 8) == etiqueta)
+            return i + 2;
+    }
+    return -1;
+}
+
+int permisoEn(const QByteArray &acl, qsizetype posicion)
+{
+    return uchar(acl.at(posicion)) & 07;  // the low byte holds all of rwx
+}
+
 // The attributes that carry permissions: an ACL that cannot be kept would leave its mask as
 // group permission, and a user attribute is the user's data.
 bool atributoImprescindible(const char *nombre)
 {
     return std::strncmp(nombre, "user.", 5) == 0
-           || std::strcmp(nombre, "system.posix_acl_access") == 0;
+           || std::strcmp(nombre, nombreAcl) == 0;
 }
 
 // The extended attributes of viejo (its ACL among them) given to nuevo; nuevo loses an ACL it
@@ -134,13 +199,21 @@ bool copiarAtributosExtendidos(int viejo, int nuevo)
                 return false;
             continue;
         }
-        if (std::strcmp(nombre, "system.posix_acl_access") == 0)
+        if (std::strcmp(nombre, nombreAcl) == 0)
             hayAcl = true;
     }
-    if (!hayAcl && ::fremovexattr(nuevo, "system.posix_acl_access") != 0 && errno != ENODATA
-        && errno != ENOTSUP && errno != ENOSYS)
+    if (hayAcl || ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA
+        || errno == ENOTSUP || errno == ENOSYS)
+        return true;
+    // ntfs-3g refuses the removal to all but root even where there is nothing to remove: what
+    // counts is that the new file has none.
+    if (errno != EPERM)
         return false;
-    return true;
+    if (::fgetxattr(nuevo, nombreAcl, nullptr, 0) < 0
+        && (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS))
+        return true;
+    errno = EPERM;
+    return false;
 }
 
 // Gives fd the mode modo; true also where the file system keeps a mode of its own (exFAT,
@@ -157,23 +230,66 @@ bool darModo(int fd, mode_t modo)
     return false;
 }
 
+// As darModo, for a file this user has just made (a copy): where even its maker may not set
+// a mode, the drive has none of its own (exFAT, FAT through FUSE, not mounted by this user)
+// and the file keeps the drive's, as any new file there.
+bool darModoNuevo(int fd, mode_t modo)
+{
+    return darModo(fd, modo) || errno == EPERM;
+}
+
+// Whether a change of owner failed only because this user may not make it.
+bool cambioNoPermitido(int numeroError)
+{
+    return numeroError == EPERM || numeroError == EINVAL || numeroError == ENOSYS
+           || numeroError == EOPNOTSUPP;
+}
+
 // The new file nuevo made like the old one (datos, viejo): its owner and group where this user
 // may give them (its own otherwise, as install and mv leave it), its ACL and extended
-// attributes, and its mode without setuid and setgid. false when nuevo would end wider than
-// the old file.
+// attributes, and its mode without setuid and setgid. false, errno set, when nuevo would end
+// wider than the old file or a change fails for another reason than a missing right.
 bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
 {
-    // The group alone where the owner cannot be given, for one of its members.
-    if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
-        && ::fchown(nuevo, datos.st_uid, datos.st_gid) != 0
-        && ::fchown(nuevo, uid_t(-1), datos.st_gid) != 0 && errno != EPERM)
+    // What the new file got decides, not who makes it: in a setgid folder it got the folder's
+    // group. The group alone where the owner cannot be given, for one of its members.
+    struct stat actual;
+    if (::fstat(nuevo, &actual) != 0)
         return false;
+    if (actual.st_uid != datos.st_uid || actual.st_gid != datos.st_gid) {
+        if (::fchown(nuevo, datos.st_uid, datos.st_gid) != 0) {
+            if (!cambioNoPermitido(errno))
+                return false;
+            if (actual.st_gid != datos.st_gid && ::fchown(nuevo, uid_t(-1), datos.st_gid) != 0
+                && !cambioNoPermitido(errno))
+                return false;
+        }
+        if (::fstat(nuevo, &actual) != 0)
+            return false;
+    }
     if (!copiarAtributosExtendidos(viejo, nuevo))
         return false;
+    mode_t modo = datos.st_mode & 0777;
+    // A group the old file did not have gets no more than it had: what others had, where
+    // that is less than the old group had; in an ACL, through the group's own entry, so that
+    // the named entries keep theirs.
+    if (actual.st_gid != datos.st_gid) {
+        QByteArray acl;
+        if (!leerAcl(nuevo, acl))
+            return false;
+        const qsizetype grupo = posicionPermiso(acl, etiquetaGrupo);
+        const qsizetype otros = posicionPermiso(acl, etiquetaOtros);
+        if (grupo >= 0 && otros >= 0) {
+            acl[grupo] = char(permisoEn(acl, grupo) & permisoEn(acl, otros));
+            acl[grupo + 1] = 0;
+            if (::fsetxattr(nuevo, nombreAcl, acl.constData(), size_t(acl.size()), 0) != 0)
+                return false;
+        } else {
+            modo &= ~mode_t(0070) | ((modo & 0007) << 3);
+        }
+    }
     // File systems without owners (exFAT, FAT) give every file the same mode and refuse to
     // change it: nothing is asked of them where the mode is already the old one.
-    const mode_t modo = datos.st_mode & 0777;
-    struct stat actual;
     if (::fstat(nuevo, &actual) == 0 && (actual.st_mode & 07777) == modo)
         return true;
     return darModo(nuevo, modo);
@@ -202,6 +318,27 @@ bool reservar(int fd, off_t desde, off_t hasta)
     return true;
 }
 
+// Makes writing over the first longitud bytes of fd take no new space, before anything is
+// written: blocks shared with another file (a reflinked copy on XFS) get their own now, so a
+// full disk fails here. A file system that copies every block it writes (Btrfs) cannot promise
+// it, and nothing is rewritten there.
+void asegurarSobrescritura(int fd, off_t longitud, const QString &ruta)
+{
+    struct statfs sistema;
+    if (::fstatfs(fd, &sistema) != 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    const auto tipo = static_cast<unsigned long>(sistema.f_type);
+    if (tipo == 0x9123683eUL || tipo == 0xca451a4eUL || tipo == 0x2fc12fc1UL)  // Btrfs, bcachefs, ZFS
+        throw ErrorExtraccion(
+            QStringLiteral("Cannot write file %1: it can only be rewritten where it stands, and "
+                           "on a copy-on-write file system a full disk would leave it half "
+                           "rewritten; let this user create files in its folder")
+                .arg(ruta));
+    if (longitud > 0 && ::fallocate(fd, FALLOC_FL_UNSHARE_RANGE, 0, longitud) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+}
+
 // Rewrites the file existente with the complete content of origen where it stands, for a
 // file that cannot be replaced by rename. The whole space is taken first, so a full disk fails
 // before the old content is touched; a kill during the copy itself cuts the file.
@@ -210,6 +347,7 @@ void reescribirEnSitio(int existente, int origen, const QString &ruta)
     struct stat viejo, nuevo;
     if (::fstat(existente, &viejo) != 0 || ::fstat(origen, &nuevo) != 0)
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    asegurarSobrescritura(existente, qMin(viejo.st_size, nuevo.st_size), ruta);
     if (!reservar(existente, viejo.st_size, nuevo.st_size)) {
         const int error = errno;
         // The zeros a failed reservation left past the old end go, or the failure says so.
@@ -249,6 +387,23 @@ mode_t mascaraProceso()
         return mode_t(022);
     }();
     return mascara;
+}
+
+// The mode a copy of the file fd, of mode modo, is made with, as cp makes it: the umask
+// applied, and the group given what the file's own group may do. The copy takes no ACL, so the
+// ACL's mask, which stands in the group's place in modo, would become the group's permission.
+mode_t modoDeCopia(int fd, mode_t modo)
+{
+    modo &= 0777;
+    QByteArray acl;
+    if (!leerAcl(fd, acl)) {
+        modo &= ~mode_t(0070);  // unknown: the group gets nothing
+    } else if (const qsizetype grupo = posicionPermiso(acl, etiquetaGrupo); grupo >= 0) {
+        const qsizetype mascara = posicionPermiso(acl, etiquetaMascara);
+        const int permiso = permisoEn(acl, grupo) & (mascara >= 0 ? permisoEn(acl, mascara) : 07);
+        modo = (modo & ~mode_t(0070)) | mode_t(permiso << 3);
+    }
+    return modo & ~mascaraProceso();
 }
 
 // An unnamed file in the system's temporary folder, to hold a document whose target can only
@@ -298,20 +453,22 @@ QString mensajeNombreLargo(const QString &ruta)
     }
     if (maximo <= 0 || nombre.size() <= maximo)
         return {};
-    // exFAT, FAT and NTFS (often through FUSE) count UTF-16 units, not bytes.
-    qsizetype longitud = nombre.size();
-    struct statfs sistema;
-    if (::statfs(carpeta.constData(), &sistema) == 0
-        && (sistema.f_type == 0x65735546 || sistema.f_type == 0x4d44
-            || sistema.f_type == 0x2011BAB0 || sistema.f_type == 0x5346544e
-            || sistema.f_type == 0x7366746e))
-        longitud = QFile::decodeName(nombre).size();
+    const qsizetype longitud = sistemaFicherosDe(carpeta).cuentaUtf16
+                                   ? QFile::decodeName(nombre).size()
+                                   : nombre.size();
     if (longitud <= maximo)
         return {};
     return QStringLiteral("Cannot create file %1: the name is longer than the %2 characters "
                           "the file system of its folder takes")
         .arg(ruta)
         .arg(maximo);
+}
+
+QString mensajeNoSeCrea(const QString &ruta, int numeroError)
+{
+    if (numeroError == ENAMETOOLONG)
+        return mensajeNombreRechazado(ruta);
+    return QStringLiteral("Cannot create file %1: %2").arg(ruta, causaNoSeCrea(numeroError));
 }
 
 QString mensajeRutaLarga(const QString &ruta)
@@ -332,6 +489,79 @@ QString mensajeNombreRechazado(const QString &ruta)
     return QStringLiteral("Cannot create file %1: the name is longer than the file system of its "
                           "folder takes")
         .arg(ruta);
+}
+
+QString mensajeNombreInvalido(const QString &ruta)
+{
+    if (!rutaRepresentable(ruta))
+        return {};
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    // The next run into the folder would take it for a leftover of a killed one.
+    if (FicheroTemporal::esNombreOculto(nombre))
+        return QStringLiteral("Cannot create file %1: the name is of the pattern of Tolvenir's "
+                              "own temporary files (.tolvenir-<16 hexadecimal digits>.tmp), "
+                              "which a later run removes")
+            .arg(ruta);
+    // Only a name with a character some drive refuses makes the file system worth asking.
+    const QString texto = QFile::decodeName(nombre);
+    const bool dudoso = std::any_of(texto.cbegin(), texto.cend(), [](QChar c) {
+        return c.unicode() >= 0x7f || QStringView(u"*?\"<>|:\\").contains(c);
+    });
+    if (!dudoso)
+        return {};
+    const SistemaFicheros &sistema = sistemaFicherosDe(carpeta);
+    const QString rechazado = caracterRechazado(sistema, texto);
+    if (rechazado.isEmpty())
+        return {};
+    return QStringLiteral("Cannot create file %1: the %2 file system of its folder does not take "
+                          "the character %3 in a name")
+        .arg(ruta, QString::fromLatin1(sistema.nombre), rechazado);
+}
+
+QString enlaceAjeno(const QString &carpeta)
+{
+    if (carpeta.isEmpty() || !rutaRepresentable(carpeta))
+        return {};
+    const uid_t propio = ::geteuid();
+    QByteArrayList quedan = QFile::encodeName(carpeta).split('/');
+    QByteArray resuelta = carpeta.startsWith(QLatin1Char('/')) ? QByteArray() : QByteArrayLiteral(".");
+    for (int enlaces = 0; !quedan.isEmpty();) {
+        const QByteArray parte = quedan.takeFirst();
+        if (parte.isEmpty() || parte == ".")
+            continue;
+        if (parte == "..") {
+            resuelta.truncate(qMax<qsizetype>(0, resuelta.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray siguiente = resuelta + '/' + parte;
+        struct stat datos;
+        // What is not there yet cannot lead anywhere.
+        if (::lstat(siguiente.constData(), &datos) != 0)
+            return {};
+        if (!S_ISLNK(datos.st_mode)) {
+            resuelta = siguiente;
+            continue;
+        }
+        if (datos.st_uid != propio && datos.st_uid != 0) {
+            const passwd *dueno = ::getpwuid(datos.st_uid);
+            return QStringLiteral("%1 is a symbolic link of another user (%2), which is not followed")
+                .arg(QFile::decodeName(siguiente),
+                     dueno ? QString::fromLocal8Bit(dueno->pw_name) : QString::number(datos.st_uid));
+        }
+        // Past the kernel's own limit of links in one path nothing is reached (ELOOP).
+        if (++enlaces > 40)
+            return {};
+        QByteArray destino(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(siguiente.constData(), destino.data(), size_t(destino.size()));
+        if (n <= 0)
+            return {};
+        destino.truncate(n);
+        if (destino.startsWith('/'))
+            resuelta.clear();
+        quedan = destino.split('/') + quedan;
+    }
+    return {};
 }
 
 void comprobarNombreRepresentable(const QString &texto)
@@ -375,7 +605,7 @@ void ServiciosFicherosSistema::notarDocumento(int fd)
         enCurso_.reset();
         return;
     }
-    enCurso_->modo = datos.st_mode & 0777;
+    enCurso_->modo = modoDeCopia(fd, datos.st_mode);
     enCurso_->modificado = datos.st_mtim;
     enCurso_->completa = true;
 }
@@ -402,6 +632,13 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
     visto_.mirado = false;
     if (ruta.isEmpty() || !rutaRepresentable(ruta))
         return;
+    // Not made through another user's link: what would go in it fails then with the reason.
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    if (nombre.isEmpty())
+        partirRuta(QByteArray(carpeta), carpeta, nombre);
+    if (!enlaceAjenoEn(carpeta).isEmpty())
+        return;
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
 }
 
@@ -425,6 +662,12 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     partirRuta(rutaDestino, carpeta, nombre);
     if (nombre.isEmpty())
         throw fallo(EISDIR);
+    const QString invalido = mensajeNombreInvalido(destino);
+    if (!invalido.isEmpty())
+        throw ErrorExtraccion(invalido);
+    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+        throw ErrorExtraccion(
+            QStringLiteral("Cannot copy file %1 to %2: %3").arg(origen, destino, ajeno));
     struct stat datos;
     const std::unique_ptr<CopiaEnMano> enMano = std::move(enMano_);
     if (enMano && enMano->origen == origen && enMano->destino == destino)
@@ -437,22 +680,19 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
         throw fallo(errno);
     if (!S_ISREG(datos.st_mode))
         throw fallo(EINVAL);
-    // As a file copy of the system makes it: the source's mode (before any byte goes in) and
-    // modification time, so that a document only its owner may read does not become readable
-    // by all.
+    // As a file copy of the system makes it: the source's mode as cp gives it (before any byte
+    // goes in) and modification time, so that a document only its owner may read does not
+    // become readable by all.
     const QString largo = mensajeNombreLargo(destino);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
     FicheroTemporal temporal;
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
-    const mode_t modo = datos.st_mode & 0777;
+    const mode_t modo = modoDeCopia(entrada.fd(), datos.st_mode);
     if (!temporal.abrir(carpeta, 0600))
         throw fallo(errno);
-    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
-        carpetasLimpias_.insert(carpeta);
-        FicheroTemporal::limpiarRestos(carpeta);
-    }
-    if (!darModo(temporal.fd(), modo))
+    limpiarRestosUnaVez(carpeta);
+    if (!darModoNuevo(temporal.fd(), modo))
         throw fallo(errno);
     if (!copiarDatos(entrada.fd(), temporal.fd()))
         throw fallo(errno);
@@ -489,7 +729,7 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
             return false;
         throw fallo(numeroError);
     };
-    if (!darModo(fd, copia.modo))
+    if (!darModoNuevo(fd, copia.modo))
         return fallar(errno);
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);
@@ -522,10 +762,15 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
     partirRuta(destino, carpeta, nombre);
     // The path names a folder: nothing can be written there.
     if (nombre.isEmpty() || nombre == "." || nombre == "..")
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, EISDIR));
     const QString largo = mensajeNombreLargo(ruta);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
+    const QString invalido = mensajeNombreInvalido(ruta);
+    if (!invalido.isEmpty())
+        throw ErrorExtraccion(invalido);
+    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+        throw ErrorExtraccion(QStringLiteral("Cannot create file %1: %2").arg(ruta, ajeno));
 
     // The copy is made beside its target from the pieces as they go into the document; made
     // as the copy from the file makes it (private until it has the document's mode). Where it
@@ -537,12 +782,10 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         auto copia = std::make_unique<CopiaEnMano>();
         QByteArray nombreCopia;
         partirRuta(QFile::encodeName(prevista), copia->carpeta, nombreCopia);
-        if (nombreCopia.isEmpty() || !copia->temporal.abrir(copia->carpeta, 0600))
+        if (nombreCopia.isEmpty() || !enlaceAjenoEn(copia->carpeta).isEmpty()
+            || !copia->temporal.abrir(copia->carpeta, 0600))
             return;
-        if (copia->temporal.tieneNombre() && !carpetasLimpias_.contains(copia->carpeta)) {
-            carpetasLimpias_.insert(copia->carpeta);
-            FicheroTemporal::limpiarRestos(copia->carpeta);
-        }
+        limpiarRestosUnaVez(copia->carpeta);
         copia->origen = ruta;
         copia->destino = prevista;
         enCurso_ = std::move(copia);
@@ -567,14 +810,18 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
             throw ErrorExtraccion(mensajeRutaLarga(ruta));
         // The folder went away (or never was): said apart, since nothing was read yet.
         if (errno == ENOENT)
-            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta));
+            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
+        const int errorCarpeta = errno;
         // The folder takes no new file, but the file that stands there may be written: the
         // document is made whole elsewhere first, then written where the file stands.
         Descriptor existente(abrirExistente(destino));
-        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0)
+            throw ErrorExtraccion(mensajeNoSeCrea(
+                ruta, errno == ENOENT || errno == ELOOP ? errorCarpeta : errno));
+        if (!S_ISREG(datos.st_mode))
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
         const Descriptor aparte(abrirTemporalSistema());
         if (aparte.fd() < 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
@@ -588,10 +835,7 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         terminar();
         return;
     }
-    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
-        carpetasLimpias_.insert(carpeta);
-        FicheroTemporal::limpiarRestos(carpeta);
-    }
+    limpiarRestosUnaVez(carpeta);
 
     empezarCopia();
     volcar(fuente, temporal.fd(), ruta, enCurso_ ? conCopia : trozos);
@@ -602,7 +846,7 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         const int error = errno;
         if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error == EEXIST ? EISDIR : error));
     }
     if (temporal.fd() >= 0) {
         notarDocumento(temporal.fd());
@@ -621,8 +865,9 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
-        // The new file then has the mode of any new file.
-        if ((error == ENOENT || error == ELOOP) && !darModo(temporal.fd(), 0666 & ~mascaraProceso()))
+        // The new file then has the mode of any new file: on a drive without owners (exFAT
+        // through FUSE, not mounted by this user) that is the drive's own, which it keeps.
+        if ((error == ENOENT || error == ELOOP) && !darModoNuevo(temporal.fd(), 0666 & ~mascaraProceso()))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
@@ -631,8 +876,10 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     }
     struct stat datos;
-    if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    if (::fstat(existente.fd(), &datos) != 0)
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
+    if (!S_ISREG(datos.st_mode))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
     if (!tomarAtributos(temporal.fd(), existente.fd(), datos))
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     if (temporal.colocarReemplazando(destino))
@@ -645,6 +892,32 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (!existente.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     temporal.cerrar();
+}
+
+// A kill leaves a hidden file on every file system: an unnamed one is given a hidden name for
+// the instant of a replacing rename.
+void ServiciosFicherosSistema::limpiarRestosUnaVez(const QByteArray &carpeta)
+{
+    if (carpetasLimpias_.contains(carpeta))
+        return;
+    carpetasLimpias_.insert(carpeta);
+    FicheroTemporal::limpiarRestos(carpeta);
+}
+
+QString ServiciosFicherosSistema::enlaceAjenoEn(const QByteArray &carpeta)
+{
+    struct stat datos;
+    // A folder that is not there: what is made in it fails with that reason.
+    if (::stat(carpeta.constData(), &datos) != 0)
+        return {};
+    const auto vista = carpetasSeguras_.constFind(carpeta);
+    if (vista != carpetasSeguras_.constEnd() && vista->first == datos.st_dev
+        && vista->second == datos.st_ino)
+        return {};
+    const QString ajeno = enlaceAjeno(QFile::decodeName(carpeta));
+    if (ajeno.isEmpty())
+        carpetasSeguras_.insert(carpeta, {datos.st_dev, datos.st_ino});
+    return ajeno;
 }
 
 void ServiciosFicherosSistema::anotarEscrito(int fd, const QByteArray &carpeta)

@@ -293,11 +293,12 @@ int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
         std::fwrite(texto.constData(), 1, size_t(texto.size()), errores);
         std::fflush(errores);
     }
-    // Stopped as asked, the status says so as the shell would for the signal.
+    // Stopped as asked, the status says so as the shell would for the signal, whatever else
+    // failed: a script tells a stop from a failure by it.
+    if (senalParada() != 0)
+        return 128 + senalParada();
     // A copy that could not be made is a failure of the run, though the run went on.
     if (estado == 0 && resumen && resumen->copiasConError() > 0)
         return 1;
-    if (senalParada() != 0 && (estado == 0 || consultaCancelada))
-        return 128 + senalParada();
     return estado;
 }
