@@ -131,15 +131,31 @@ bool copiarAtributosExtendidos(int viejo, int nuevo)
     return true;
 }
 
+// Gives fd the mode modo; true also where the file system keeps a mode of its own (exFAT,
+// FAT give every file the same one and refuse to change it) that grants nothing beyond modo.
+bool darModo(int fd, mode_t modo)
+{
+    if (::fchmod(fd, modo) == 0)
+        return true;
+    const int error = errno;
+    struct stat actual;
+    if (::fstat(fd, &actual) == 0 && (actual.st_mode & 07777 & ~modo) == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
 // The new file nuevo made like the old one (datos, viejo): its owner and group where this user
 // may give them (its own otherwise, as install and mv leave it), its ACL and extended
 // attributes, and its mode without setuid and setgid. false when nuevo would end wider than
 // the old file.
 bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
 {
+    // The group alone where the owner cannot be given, for one of its members.
     if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
-        && ::fchown(nuevo, datos.st_uid, datos.st_gid) != 0)
-        ::fchown(nuevo, uid_t(-1), datos.st_gid);  // the group alone, for one of its members
+        && ::fchown(nuevo, datos.st_uid, datos.st_gid) != 0
+        && ::fchown(nuevo, uid_t(-1), datos.st_gid) != 0 && errno != EPERM)
+        return false;
     if (!copiarAtributosExtendidos(viejo, nuevo))
         return false;
     // File systems without owners (exFAT, FAT) give every file the same mode and refuse to
@@ -148,9 +164,7 @@ bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
     struct stat actual;
     if (::fstat(nuevo, &actual) == 0 && (actual.st_mode & 07777) == modo)
         return true;
-    if (::fchmod(nuevo, modo) == 0)
-        return true;
-    return ::fstat(nuevo, &actual) == 0 && (actual.st_mode & 0777 & ~modo) == 0;
+    return darModo(nuevo, modo);
 }
 
 // The space from desde to hasta of fd, taken before anything is written: zeros where the file
@@ -186,14 +200,27 @@ void reescribirEnSitio(int existente, int origen, const QString &ruta)
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     if (!reservar(existente, viejo.st_size, nuevo.st_size)) {
         const int error = errno;
-        ::ftruncate(existente, viejo.st_size);
+        // The zeros a failed reservation left past the old end go, or the failure says so.
+        if (::ftruncate(existente, viejo.st_size) != 0)
+            throw ErrorExtraccion(
+                QStringLiteral("Cannot write file %1: %2; zeros were left after its old end (%3)")
+                    .arg(ruta, QString::fromLocal8Bit(std::strerror(error)),
+                         QString::fromLocal8Bit(std::strerror(errno))));
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, error));
     }
     if (!copiarDatos(origen, existente) || ::ftruncate(existente, nuevo.st_size) != 0)
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-    // A document is no program: setuid and setgid go, where the user may change the mode.
-    if (viejo.st_mode & (S_ISUID | S_ISGID))
-        ::fchmod(existente, viejo.st_mode & 0777);
+    // A document is no program: setuid and setgid go (the kernel drops them when another user
+    // writes); a document that would keep running with a privilege fails. setgid without group
+    // execution grants none.
+    struct stat escrito;
+    if (::fstat(existente, &escrito) != 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    const bool privilegio = (escrito.st_mode & S_ISUID)
+                            || ((escrito.st_mode & S_ISGID) && (escrito.st_mode & S_IXGRP));
+    if ((escrito.st_mode & (S_ISUID | S_ISGID)) && ::fchmod(existente, escrito.st_mode & 0777) != 0
+        && privilegio)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
 }
 
 // The process's umask, read without changing it.
@@ -413,10 +440,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
         carpetasLimpias_.insert(carpeta);
         FicheroTemporal::limpiarRestos(carpeta);
     }
-    struct stat hecho;
-    // File systems without owners refuse the mode and give every file the same one.
-    if (::fchmod(temporal.fd(), modo) != 0
-        && (::fstat(temporal.fd(), &hecho) != 0 || (hecho.st_mode & 0777 & ~modo) != 0))
+    if (!darModo(temporal.fd(), modo))
         throw fallo(errno);
     if (!copiarDatos(entrada.fd(), temporal.fd()))
         throw fallo(errno);
@@ -453,8 +477,7 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
             return false;
         throw fallo(numeroError);
     };
-    if (::fchmod(fd, copia.modo) != 0
-        && (::fstat(fd, &hecho) != 0 || (hecho.st_mode & 0777 & ~copia.modo) != 0))
+    if (!darModo(fd, copia.modo))
         return fallar(errno);
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);
@@ -586,9 +609,9 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
-        // The new file then has the mode of any new file (where it cannot, it stays private).
-        if (error == ENOENT || error == ELOOP)
-            ::fchmod(temporal.fd(), 0666 & ~mascaraProceso());
+        // The new file then has the mode of any new file.
+        if ((error == ENOENT || error == ELOOP) && !darModo(temporal.fd(), 0666 & ~mascaraProceso()))
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
@@ -599,7 +622,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
         throw ErrorExtraccion(mensajeNoSeCrea(ruta));
     if (!tomarAtributos(temporal.fd(), existente.fd(), datos))
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     if (temporal.colocarReemplazando(destino))
         return;
     if (errno != EPERM && errno != EACCES)
