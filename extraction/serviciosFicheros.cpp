@@ -88,12 +88,53 @@ void volcar(const FuenteTrozos &fuente, int fd, const QString &ruta, const Trozo
                                   .arg(entregados));
 }
 
+const char *const nombreAcl = "system.posix_acl_access";
+const quint16 etiquetaGrupo = 0x04;    // the owning group's entry
+const quint16 etiquetaMascara = 0x10;
+const quint16 etiquetaOtros = 0x20;
+
+// The access ACL of fd, in the kernel's form: a 4-byte version, then entries of tag and
+// permission (2 bytes each) and id (4 bytes), little-endian. Empty where it has none; false,
+// errno set, where it cannot be read.
+bool leerAcl(int fd, QByteArray &acl)
+{
+    acl.clear();
+    ssize_t n;
+    while ((n = ::fgetxattr(fd, nombreAcl, nullptr, 0)) > 0) {
+        acl.resize(n);
+        n = ::fgetxattr(fd, nombreAcl, acl.data(), size_t(acl.size()));
+        if (n >= 0 || errno != ERANGE)
+            break;
+    }
+    if (n < 0) {
+        acl.clear();
+        return errno == ENODATA || errno == ENOTSUP || errno == ENOSYS;
+    }
+    acl.truncate(n);
+    return true;
+}
+
+// Where the permission of the entry tagged etiqueta lies in acl; -1 where it has none.
+qsizetype posicionPermiso(const QByteArray &acl, quint16 etiqueta)
+{
+    for (qsizetype i = 4; i + 8 <= acl.size(); i += 8) {
+        if ((uchar(acl.at(i)) | uchar(acl.at(i + 1)) << 8) == etiqueta)
+            return i + 2;
+    }
+    return -1;
+}
+
+int permisoEn(const QByteArray &acl, qsizetype posicion)
+{
+    return uchar(acl.at(posicion)) & 07;  // the low byte holds all of rwx
+}
+
 // The attributes that carry permissions: an ACL that cannot be kept would leave its mask as
 // group permission, and a user attribute is the user's data.
 bool atributoImprescindible(const char *nombre)
 {
     return std::strncmp(nombre, "user.", 5) == 0
-           || std::strcmp(nombre, "system.posix_acl_access") == 0;
+           || std::strcmp(nombre, nombreAcl) == 0;
 }
 
 // The extended attributes of viejo (its ACL among them) given to nuevo; nuevo loses an ACL it
@@ -122,13 +163,21 @@ bool copiarAtributosExtendidos(int viejo, int nuevo)
                 return false;
             continue;
         }
-        if (std::strcmp(nombre, "system.posix_acl_access") == 0)
+        if (std::strcmp(nombre, nombreAcl) == 0)
             hayAcl = true;
     }
-    if (!hayAcl && ::fremovexattr(nuevo, "system.posix_acl_access") != 0 && errno != ENODATA
-        && errno != ENOTSUP && errno != ENOSYS)
+    if (hayAcl || ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA
+        || errno == ENOTSUP || errno == ENOSYS)
+        return true;
+    // ntfs-3g refuses the removal to all but root even where there is nothing to remove: what
+    // counts is that the new file has none.
+    if (errno != EPERM)
         return false;
-    return true;
+    if (::fgetxattr(nuevo, nombreAcl, nullptr, 0) < 0
+        && (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS))
+        return true;
+    errno = EPERM;
+    return false;
 }
 
 // Gives fd the mode modo; true also where the file system keeps a mode of its own (exFAT,
@@ -145,23 +194,66 @@ bool darModo(int fd, mode_t modo)
     return false;
 }
 
+// As darModo, for a file this user has just made (a copy): where even its maker may not set
+// a mode, the drive has none of its own (exFAT, FAT through FUSE, not mounted by this user)
+// and the file keeps the drive's, as any new file there.
+bool darModoNuevo(int fd, mode_t modo)
+{
+    return darModo(fd, modo) || errno == EPERM;
+}
+
+// Whether a change of owner failed only because this user may not make it.
+bool cambioNoPermitido(int numeroError)
+{
+    return numeroError == EPERM || numeroError == EINVAL || numeroError == ENOSYS
+           || numeroError == EOPNOTSUPP;
+}
+
 // The new file nuevo made like the old one (datos, viejo): its owner and group where this user
 // may give them (its own otherwise, as install and mv leave it), its ACL and extended
-// attributes, and its mode without setuid and setgid. false when nuevo would end wider than
-// the old file.
+// attributes, and its mode without setuid and setgid. false, errno set, when nuevo would end
+// wider than the old file or a change fails for another reason than a missing right.
 bool tomarAtributos(int nuevo, int viejo, const struct stat &datos)
 {
-    // The group alone where the owner cannot be given, for one of its members.
-    if ((datos.st_uid != ::geteuid() || datos.st_gid != ::getegid())
-        && ::fchown(nuevo, datos.st_uid, datos.st_gid) != 0
-        && ::fchown(nuevo, uid_t(-1), datos.st_gid) != 0 && errno != EPERM)
+    // What the new file got decides, not who makes it: in a setgid folder it got the folder's
+    // group. The group alone where the owner cannot be given, for one of its members.
+    struct stat actual;
+    if (::fstat(nuevo, &actual) != 0)
         return false;
+    if (actual.st_uid != datos.st_uid || actual.st_gid != datos.st_gid) {
+        if (::fchown(nuevo, datos.st_uid, datos.st_gid) != 0) {
+            if (!cambioNoPermitido(errno))
+                return false;
+            if (actual.st_gid != datos.st_gid && ::fchown(nuevo, uid_t(-1), datos.st_gid) != 0
+                && !cambioNoPermitido(errno))
+                return false;
+        }
+        if (::fstat(nuevo, &actual) != 0)
+            return false;
+    }
     if (!copiarAtributosExtendidos(viejo, nuevo))
         return false;
+    mode_t modo = datos.st_mode & 0777;
+    // A group the old file did not have gets no more than it had: what others had, where
+    // that is less than the old group had; in an ACL, through the group's own entry, so that
+    // the named entries keep theirs.
+    if (actual.st_gid != datos.st_gid) {
+        QByteArray acl;
+        if (!leerAcl(nuevo, acl))
+            return false;
+        const qsizetype grupo = posicionPermiso(acl, etiquetaGrupo);
+        const qsizetype otros = posicionPermiso(acl, etiquetaOtros);
+        if (grupo >= 0 && otros >= 0) {
+            acl[grupo] = char(permisoEn(acl, grupo) & permisoEn(acl, otros));
+            acl[grupo + 1] = 0;
+            if (::fsetxattr(nuevo, nombreAcl, acl.constData(), size_t(acl.size()), 0) != 0)
+                return false;
+        } else {
+            modo &= ~mode_t(0070) | ((modo & 0007) << 3);
+        }
+    }
     // File systems without owners (exFAT, FAT) give every file the same mode and refuse to
     // change it: nothing is asked of them where the mode is already the old one.
-    const mode_t modo = datos.st_mode & 0777;
-    struct stat actual;
     if (::fstat(nuevo, &actual) == 0 && (actual.st_mode & 07777) == modo)
         return true;
     return darModo(nuevo, modo);
@@ -190,6 +282,27 @@ bool reservar(int fd, off_t desde, off_t hasta)
     return true;
 }
 
+// Makes writing over the first longitud bytes of fd take no new space, before anything is
+// written: blocks shared with another file (a reflinked copy on XFS) get their own now, so a
+// full disk fails here. A file system that copies every block it writes (Btrfs) cannot promise
+// it, and nothing is rewritten there.
+void asegurarSobrescritura(int fd, off_t longitud, const QString &ruta)
+{
+    struct statfs sistema;
+    if (::fstatfs(fd, &sistema) != 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    const auto tipo = static_cast<unsigned long>(sistema.f_type);
+    if (tipo == 0x9123683eUL || tipo == 0xca451a4eUL || tipo == 0x2fc12fc1UL)  // Btrfs, bcachefs, ZFS
+        throw ErrorExtraccion(
+            QStringLiteral("Cannot write file %1: it can only be rewritten where it stands, and "
+                           "on a copy-on-write file system a full disk would leave it half "
+                           "rewritten; let this user create files in its folder")
+                .arg(ruta));
+    if (longitud > 0 && ::fallocate(fd, FALLOC_FL_UNSHARE_RANGE, 0, longitud) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+}
+
 // Rewrites the file existente with the complete content of origen where it stands, for a
 // file that cannot be replaced by rename. The whole space is taken first, so a full disk fails
 // before the old content is touched; a kill during the copy itself cuts the file.
@@ -198,6 +311,7 @@ void reescribirEnSitio(int existente, int origen, const QString &ruta)
     struct stat viejo, nuevo;
     if (::fstat(existente, &viejo) != 0 || ::fstat(origen, &nuevo) != 0)
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    asegurarSobrescritura(existente, qMin(viejo.st_size, nuevo.st_size), ruta);
     if (!reservar(existente, viejo.st_size, nuevo.st_size)) {
         const int error = errno;
         // The zeros a failed reservation left past the old end go, or the failure says so.
@@ -237,6 +351,23 @@ mode_t mascaraProceso()
         return mode_t(022);
     }();
     return mascara;
+}
+
+// The mode a copy of the file fd, of mode modo, is made with, as cp makes it: the umask
+// applied, and the group given what the file's own group may do. The copy takes no ACL, so the
+// ACL's mask, which stands in the group's place in modo, would become the group's permission.
+mode_t modoDeCopia(int fd, mode_t modo)
+{
+    modo &= 0777;
+    QByteArray acl;
+    if (!leerAcl(fd, acl)) {
+        modo &= ~mode_t(0070);  // unknown: the group gets nothing
+    } else if (const qsizetype grupo = posicionPermiso(acl, etiquetaGrupo); grupo >= 0) {
+        const qsizetype mascara = posicionPermiso(acl, etiquetaMascara);
+        const int permiso = permisoEn(acl, grupo) & (mascara >= 0 ? permisoEn(acl, mascara) : 07);
+        modo = (modo & ~mode_t(0070)) | mode_t(permiso << 3);
+    }
+    return modo & ~mascaraProceso();
 }
 
 // An unnamed file in the system's temporary folder, to hold a document whose target can only
@@ -363,7 +494,7 @@ void ServiciosFicherosSistema::notarDocumento(int fd)
         enCurso_.reset();
         return;
     }
-    enCurso_->modo = datos.st_mode & 0777;
+    enCurso_->modo = modoDeCopia(fd, datos.st_mode);
     enCurso_->modificado = datos.st_mtim;
     enCurso_->completa = true;
 }
@@ -425,22 +556,22 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
         throw fallo(errno);
     if (!S_ISREG(datos.st_mode))
         throw fallo(EINVAL);
-    // As a file copy of the system makes it: the source's mode (before any byte goes in) and
-    // modification time, so that a document only its owner may read does not become readable
-    // by all.
+    // As a file copy of the system makes it: the source's mode as cp gives it (before any byte
+    // goes in) and modification time, so that a document only its owner may read does not
+    // become readable by all.
     const QString largo = mensajeNombreLargo(destino);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
     FicheroTemporal temporal;
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
-    const mode_t modo = datos.st_mode & 0777;
+    const mode_t modo = modoDeCopia(entrada.fd(), datos.st_mode);
     if (!temporal.abrir(carpeta, 0600))
         throw fallo(errno);
     if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
         carpetasLimpias_.insert(carpeta);
         FicheroTemporal::limpiarRestos(carpeta);
     }
-    if (!darModo(temporal.fd(), modo))
+    if (!darModoNuevo(temporal.fd(), modo))
         throw fallo(errno);
     if (!copiarDatos(entrada.fd(), temporal.fd()))
         throw fallo(errno);
@@ -477,7 +608,7 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
             return false;
         throw fallo(numeroError);
     };
-    if (!darModo(fd, copia.modo))
+    if (!darModoNuevo(fd, copia.modo))
         return fallar(errno);
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);

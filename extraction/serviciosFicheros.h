@@ -30,8 +30,9 @@ public:
     // Creates one folder; its parent must exist and a trailing separator is allowed. A failure
     // is not reported: it shows when the folder is used.
     virtual void crearCarpeta(const QString &ruta) = 0;
-    // Copies the file origen to destino as a file copy of the system would, keeping its mode
-    // and modification time, never replacing: false when something stands at destino. Throws
+    // Copies the file origen to destino as a file copy of the system would, with its mode as
+    // cp gives it (the umask applied; an ACL's mask never becomes the group's permission) and
+    // its modification time, never replacing: false when something stands at destino. Throws
     // ErrorExtraccion with the reason when the copy cannot be made; a failed copy leaves
     // nothing at destino.
     virtual bool copiarSinReemplazar(const QString &origen, const QString &destino) = 0;

@@ -14,7 +14,8 @@ programa=(
 )
 paquete=(dpkg-dev)
 pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 python3-pymysql strace time desktop-file-utils man-db
-  lintian appstream procps exfatprogs exfat-fuse fuse3 util-linux)
+  lintian appstream procps exfatprogs exfat-fuse fuse3 util-linux
+  btrfs-progs xfsprogs ntfs-3g acl)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;
   paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;

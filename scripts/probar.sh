@@ -15,10 +15,14 @@ limpiar() {
     umount "$tmp/exfat" 2>/dev/null || fusermount -u "$tmp/exfat" 2>/dev/null || true
     losetup -d "$exfat_lazo" 2>/dev/null || true
   fi
+  for m in "${imagenes[@]}"; do
+    umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done
   "$raiz/scripts/postgres-pruebas.sh" detener "$tmp/pg" || true
   "$raiz/scripts/mariadb-pruebas.sh" detener "$tmp/my" || true
   rm -rf "$tmp" 2>/dev/null || true
 }
+imagenes=()  # mount points of the loop images below
 trap limpiar EXIT
 
 # An exFAT drive through FUSE, as a USB drive is: the file tests write on it too. Where FUSE or
@@ -31,6 +35,27 @@ if truncate -s 64M "$tmp/exfat.img" && mkfs.exfat "$tmp/exfat.img" >/dev/null 2>
 else
   echo "probar.sh: no exFAT drive through FUSE here; the exFAT rows of the file tests are skipped" >&2
 fi
+
+# Btrfs (copy-on-write), XFS and NTFS through ntfs-3g, each on a loop image; the variable
+# TOLVENIR_BTRFS, TOLVENIR_XFS or TOLVENIR_NTFS names its mount point. Where one cannot be made
+# or mounted, the rows that need it say so and skip.
+montar_imagen() {
+  local sistema=$1 tamano=$2 variable=$3
+  local imagen=$tmp/$sistema.img carpeta=$tmp/$sistema
+  if truncate -s "$tamano" "$imagen" && mkdir -p "$carpeta" && case $sistema in
+       btrfs) mkfs.btrfs -q "$imagen" && mount -o loop "$imagen" "$carpeta" ;;
+       xfs) mkfs.xfs -q "$imagen" && mount -o loop "$imagen" "$carpeta" ;;
+       ntfs) mkntfs -q -F -f "$imagen" && ntfs-3g -o allow_other "$imagen" "$carpeta" ;;
+     esac >/dev/null 2>&1; then
+    imagenes+=("$carpeta")
+    export "$variable=$carpeta"
+  else
+    echo "probar.sh: no $sistema loop image here; the $sistema rows of the file tests are skipped" >&2
+  fi
+}
+montar_imagen btrfs 160M TOLVENIR_BTRFS
+montar_imagen xfs 320M TOLVENIR_XFS
+montar_imagen ntfs 64M TOLVENIR_NTFS
 
 "$raiz/scripts/postgres-pruebas.sh" iniciar "$tmp/pg" registrar
 # shellcheck disable=SC1091

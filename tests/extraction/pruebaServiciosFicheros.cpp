@@ -15,9 +15,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -69,9 +73,9 @@ QByteArray atributo(const QString &ruta, const char *nombre)
     return n < 0 ? QByteArray("<none>") : valor.left(n);
 }
 
-// An access ACL in the kernel's form: user::rw-, user:daemon:rw-, group::r--, mask::rw-,
-// other::---.
-QByteArray aclDePrueba()
+// An access ACL in the kernel's form: user::rw-, user:daemon:rw-, group::r-- (or grupo),
+// mask::rw-, other::---.
+QByteArray aclDePrueba(quint16 grupo = 4)
 {
     QByteArray acl;
     const auto anadir = [&acl](quint16 etiqueta, quint16 permiso, quint32 id) {
@@ -83,7 +87,7 @@ QByteArray aclDePrueba()
     acl.append(reinterpret_cast<const char *>(&version), 4);
     anadir(0x01, 6, quint32(-1));
     anadir(0x02, 6, 1);
-    anadir(0x04, 4, quint32(-1));
+    anadir(0x04, grupo, quint32(-1));
     anadir(0x10, 6, quint32(-1));
     anadir(0x20, 0, quint32(-1));
     return acl;
@@ -100,6 +104,35 @@ private:
     ServiciosFicherosSistema s_;
     QStringList montados_;
 
+    // Leaves libre bytes free on the file system of carpeta, with a file there that takes
+    // the rest.
+    static bool llenarHasta(const QString &carpeta, qint64 libre)
+    {
+        ::sync();  // Btrfs counts what was just written only once it is on disk
+        struct statvfs datos;
+        if (::statvfs(QFile::encodeName(carpeta).constData(), &datos) != 0)
+            return false;
+        const qint64 disponible = qint64(datos.f_bavail) * qint64(datos.f_frsize);
+        if (disponible <= libre)
+            return true;
+        const int fd = ::open(QFile::encodeName(carpeta + "/relleno").constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        // Btrfs's count is an estimate: a little less where all of it cannot be taken.
+        bool lleno = false;
+        for (qint64 tamano = disponible - libre; !lleno && tamano > 0; tamano -= 1 << 20)
+            lleno = ::posix_fallocate(fd, 0, tamano) == 0;
+        ::close(fd);
+        ::sync();
+        return lleno;
+    }
+
+    static QString sinUnidad(const QString &sitio)
+    {
+        return "no " + sitio + " drive here (scripts/probar.sh mounts one where it can)";
+    }
+
     // A small tmpfs at carpeta: a disk that is full after tamano bytes.
     bool montarDiscoPequeno(const QString &carpeta, qint64 tamano)
     {
@@ -111,13 +144,19 @@ private:
         return true;
     }
 
-    // The folder of a row: in the test's own folder, on a small tmpfs or on the exFAT drive.
+    // The folder of a row: in the test's own folder, on a small tmpfs, on the exFAT drive or on
+    // a loop image of Btrfs, XFS or NTFS.
     QString carpetaEn(const QString &sitio)
     {
-        if (sitio == "exfat") {
-            if (carpetaExfat().isEmpty())
+        // The loop images scripts/probar.sh mounts, where the machine can.
+        const QHash<QString, QString> montadas{{"exfat", carpetaExfat()},
+                                               {"xfs", qEnvironmentVariable("TOLVENIR_XFS")},
+                                               {"btrfs", qEnvironmentVariable("TOLVENIR_BTRFS")},
+                                               {"ntfs", qEnvironmentVariable("TOLVENIR_NTFS")}};
+        if (montadas.contains(sitio)) {
+            if (montadas.value(sitio).isEmpty())
                 return {};
-            const QString carpeta = carpetaExfat() + "/" + QFileInfo(c_).fileName();
+            const QString carpeta = montadas.value(sitio) + "/" + QFileInfo(c_).fileName();
             QDir(carpeta).removeRecursively();
             return QDir().mkpath(carpeta) ? carpeta : QString();
         }
@@ -140,6 +179,11 @@ private slots:
         for (const QString &m : std::as_const(montados_))
             QProcess::execute("umount", {m});
         montados_.clear();
+        // What a test left on a shared drive (a file that fills it among them) goes with it.
+        for (const char *unidad : {"TOLVENIR_EXFAT", "TOLVENIR_XFS", "TOLVENIR_BTRFS", "TOLVENIR_NTFS"}) {
+            if (!qEnvironmentVariable(unidad).isEmpty())
+                QDir(qEnvironmentVariable(unidad) + "/" + QFileInfo(c_).fileName()).removeRecursively();
+        }
     }
 
     void init()
@@ -564,9 +608,10 @@ private slots:
         const QString ruta = c_ + "/doc.pdf";
         const QByteArray nativa = QFile::encodeName(ruta);
         escribir(ruta, "old");
+        const gid_t grupoNadie = ::getgrnam("nogroup")->gr_gid;
         if (comoNadie) {
-            QCOMPARE(::chown(QFile::encodeName(c_).constData(), nadie->pw_uid, 0), 0);
-            QCOMPARE(::chown(nativa.constData(), nadie->pw_uid, 0), 0);
+            QCOMPARE(::chown(QFile::encodeName(c_).constData(), nadie->pw_uid, grupoNadie), 0);
+            QCOMPARE(::chown(nativa.constData(), nadie->pw_uid, grupoNadie), 0);
         }
         QCOMPARE(::chmod(nativa.constData(), mode_t(modo)), 0);
         if (conAcl) {
@@ -587,6 +632,265 @@ private slots:
         QCOMPARE(atributo(ruta, "system.posix_acl_access"), aclAntes);
         QCOMPARE(atributo(ruta, "user.nota"), conAcl ? QByteArray("dato") : QByteArray("<none>"));
         QCOMPARE(estadoDe(ruta).st_uid, comoNadie ? nadie->pw_uid : 0);
+    }
+
+    // In a setgid folder a new file gets the folder's group: the replaced file keeps the old
+    // group wherever this user may give it, and where it may not, the folder's group gets no
+    // more than others had (in an ACL through the group's own entry; the named ones keep theirs).
+    void grupoEnCarpetaSetgid_data()
+    {
+        QTest::addColumn<bool>("comoNadie");     // the run and the old file are nobody's
+        QTest::addColumn<bool>("grupoPropio");   // the old file's group: nogroup, else root's
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("conAcl");        // group::r-- mask::rw-
+        QTest::addColumn<bool>("grupoConservado");
+        QTest::addColumn<int>("modoEsperado");
+        QTest::newRow("root") << false << false << 0640 << false << true << 0640;
+        QTest::newRow("user, own group") << true << true << 0640 << false << true << 0640;
+        QTest::newRow("user, another group") << true << false << 0664 << false << false << 0644;
+        QTest::newRow("user, another group, ACL") << true << false << 0660 << true << false << 0660;
+    }
+    void grupoEnCarpetaSetgid()
+    {
+        QFETCH(bool, comoNadie);
+        QFETCH(bool, grupoPropio);
+        QFETCH(int, modo);
+        QFETCH(bool, conAcl);
+        QFETCH(bool, grupoConservado);
+        QFETCH(int, modoEsperado);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const gid_t grupoCarpeta = 4242;
+        const uid_t propietario = comoNadie ? ::getpwnam("nobody")->pw_uid : 0;
+        const gid_t grupo = grupoPropio ? ::getgrnam("nogroup")->gr_gid : 0;
+        const QByteArray carpeta = QFile::encodeName(c_);
+        QCOMPARE(::chown(carpeta.constData(), 0, grupoCarpeta), 0);
+        QCOMPARE(::chmod(carpeta.constData(), 02777), 0);
+        const QString ruta = c_ + "/doc.pdf";
+        const QByteArray nativa = QFile::encodeName(ruta);
+        escribir(ruta, "old");
+        QCOMPARE(::chown(nativa.constData(), propietario, grupo), 0);
+        QCOMPARE(::chmod(nativa.constData(), mode_t(modo)), 0);
+        if (conAcl) {
+            const QByteArray acl = aclDePrueba();
+            if (::setxattr(nativa.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+                QSKIP("the test's file system takes no ACL");
+        }
+        const QString resultado = enProcesoAparte(comoNadie, [&] {
+            ServiciosFicherosSistema s;
+            s.escribirDocumento(CampoDePrueba("new"), ruta, true, {});
+            return QString();
+        });
+        QVERIFY2(resultado.isEmpty(), qPrintable(resultado));
+        QCOMPARE(leer(ruta), QByteArray("new"));
+        const struct stat datos = estadoDe(ruta);
+        QCOMPARE(datos.st_uid, propietario);
+        QCOMPARE(datos.st_gid, grupoConservado ? grupo : grupoCarpeta);
+        QCOMPARE(datos.st_mode & 07777, mode_t(modoEsperado));
+        QCOMPARE(atributo(ruta, "system.posix_acl_access"), conAcl ? aclDePrueba(0) : QByteArray("<none>"));
+        QCOMPARE(entradas(c_), QStringList{"doc.pdf"});
+    }
+
+    // A file that can only be rewritten where it stands (its folder takes no new file from this
+    // user) is never left half rewritten by a full disk. Where writing over it takes new space,
+    // that space is taken first (blocks XFS shares with a reflinked copy), or, on a file system
+    // that copies every block it writes (Btrfs), the file is not rewritten at all.
+    void reescrituraEnSitio_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::addColumn<bool>("compartido");  // the old file's blocks shared with another file
+        QTest::addColumn<qint64>("anterior");
+        QTest::addColumn<qint64>("nuevo");
+        QTest::addColumn<qint64>("libre");     // bytes left free on the disk; -1: as it is
+        QTest::addColumn<QString>("error");    // empty: rewritten
+        const qint64 mib = 1 << 20;
+        QTest::newRow("Btrfs, full disk") << "btrfs" << false << 6 * mib << 6 * mib << 3 * mib << "Cannot write file";
+        QTest::newRow("Btrfs") << "btrfs" << false << mib << mib << qint64(-1) << "Cannot write file";
+        QTest::newRow("XFS") << "xfs" << false << mib << 2 * mib << qint64(-1) << "";
+        QTest::newRow("XFS, full disk") << "xfs" << false << mib << 6 * mib << 3 * mib << "Cannot write file";
+        QTest::newRow("XFS, shared blocks") << "xfs" << true << 6 * mib << 6 * mib << qint64(-1) << "";
+        QTest::newRow("XFS, shared blocks, full disk") << "xfs" << true << 6 * mib << 6 * mib << 3 * mib << "Cannot write file";
+    }
+    void reescrituraEnSitio()
+    {
+        QFETCH(QString, sitio);
+        QFETCH(bool, compartido);
+        QFETCH(qint64, anterior);
+        QFETCH(qint64, nuevo);
+        QFETCH(qint64, libre);
+        QFETCH(QString, error);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP(qPrintable(sinUnidad(sitio)));
+        QCOMPARE(::chmod(QFile::encodeName(carpeta).constData(), 0755), 0);
+        const QString ruta = carpeta + "/doc.pdf";
+        const QByteArray viejo = bytesDe(anterior, 'v');
+        escribir(ruta, compartido ? QByteArray() : viejo);
+        if (compartido) {
+            escribir(carpeta + "/gemelo", viejo);
+            const int origen = ::open(QFile::encodeName(carpeta + "/gemelo").constData(), O_RDONLY | O_CLOEXEC);
+            const int destino = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CLOEXEC);
+            const bool clonado = ::ioctl(destino, FICLONE, origen) == 0;
+            ::close(origen);
+            ::close(destino);
+            if (!clonado)
+                QSKIP("this XFS shares no blocks between files");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0666), 0);
+        if (libre >= 0)
+            QVERIFY(llenarHasta(carpeta, libre));
+        const QByteArray valor = bytesDe(nuevo, 'n');
+        const QString resultado = enProcesoAparte(true, [&] {
+            ServiciosFicherosSistema s;
+            try {
+                s.escribirDocumento(CampoDePrueba(valor), ruta, true, {});
+            } catch (const ErrorExtraccion &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        });
+        QVERIFY2(error.isEmpty() ? resultado.isEmpty() : resultado.startsWith(error), qPrintable(resultado));
+        QVERIFY(leer(ruta) == (error.isEmpty() ? valor : viejo));
+        for (const QString &entrada : entradas(carpeta))
+            QVERIFY2(!entrada.startsWith(".tolvenir-"), qPrintable(entrada));
+    }
+
+    // As the user, on Btrfs, XFS and NTFS through ntfs-3g: a new document, a replaced one (on
+    // NTFS only root may remove an ACL, even one the file does not have) and its copy.
+    void comoUsuarioEnUnidades_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::newRow("Btrfs") << "btrfs";
+        QTest::newRow("XFS") << "xfs";
+        QTest::newRow("NTFS") << "ntfs";
+    }
+    void comoUsuarioEnUnidades()
+    {
+        QFETCH(QString, sitio);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the fixture to another user");
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP(qPrintable(sinUnidad(sitio)));
+        QVERIFY(QDir().mkpath(carpeta + "/copias"));
+        escribir(carpeta + "/viejo.pdf", "old");
+        const passwd *nadie = ::getpwnam("nobody");
+        // ntfs-3g has no owners: every file there is anyone's already.
+        if (sitio != "ntfs") {
+            for (const QString &r : {carpeta, carpeta + "/copias", carpeta + "/viejo.pdf"})
+                QCOMPARE(::chown(QFile::encodeName(r).constData(), nadie->pw_uid, nadie->pw_gid), 0);
+        }
+        const QString resultado = enProcesoAparte(true, [&] {
+            ServiciosFicherosSistema s;
+            s.escribirDocumento(CampoDePrueba("new"), carpeta + "/nuevo.pdf", false, {});
+            s.preverCopia(carpeta + "/copias/viejo.pdf");
+            s.escribirDocumento(CampoDePrueba("replaced"), carpeta + "/viejo.pdf", true, {});
+            return s.copiarSinReemplazar(carpeta + "/viejo.pdf", carpeta + "/copias/viejo.pdf")
+                       ? QString()
+                       : QStringLiteral("not copied");
+        });
+        QVERIFY2(resultado.isEmpty(), qPrintable(resultado));
+        QCOMPARE(leer(carpeta + "/nuevo.pdf"), QByteArray("new"));
+        QCOMPARE(leer(carpeta + "/viejo.pdf"), QByteArray("replaced"));
+        QCOMPARE(leer(carpeta + "/copias/viejo.pdf"), QByteArray("replaced"));
+        QCOMPARE(entradas(carpeta), (QStringList{"copias", "nuevo.pdf", "viejo.pdf"}));
+        QCOMPARE(entradas(carpeta + "/copias"), QStringList{"viejo.pdf"});
+    }
+
+    // A copy is made as cp makes it: no ACL, the umask applied, and of the document's ACL only
+    // what its own group may do, never the mask; from the file and from the bytes in hand alike.
+    void copiaDeDocumentoConAcl_data()
+    {
+        QTest::addColumn<bool>("enMano");
+        QTest::addColumn<bool>("conAcl");     // group::--- mask::rw- on a 0660 document
+        QTest::addColumn<int>("modo");
+        QTest::newRow("ACL, from the file") << false << true << 0660;
+        QTest::newRow("ACL, from the bytes in hand") << true << true << 0660;
+        QTest::newRow("umask, from the file") << false << false << 0666;
+        QTest::newRow("umask, from the bytes in hand") << true << false << 0666;
+    }
+    void copiaDeDocumentoConAcl()
+    {
+        QFETCH(bool, enMano);
+        QFETCH(bool, conAcl);
+        QFETCH(int, modo);
+        const QString ruta = c_ + "/doc.pdf";
+        const QByteArray nativa = QFile::encodeName(ruta);
+        escribir(ruta, "old");
+        QCOMPARE(::chmod(nativa.constData(), mode_t(modo)), 0);
+        if (conAcl) {
+            const QByteArray acl = aclDePrueba(0);
+            if (::setxattr(nativa.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+                QSKIP("the test's file system takes no ACL");
+        }
+        QVERIFY(QDir().mkpath(c_ + "/copias"));
+        ServiciosFicherosSistema s;
+        if (enMano) {
+            s.preverCopia(c_ + "/copias/doc.pdf");
+            s.escribirDocumento(CampoDePrueba("new"), ruta, true, {});
+        }
+        QVERIFY(s.copiarSinReemplazar(ruta, c_ + "/copias/doc.pdf"));
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        const mode_t esperado = (conAcl ? 0600 : mode_t(modo)) & ~mascara;
+        QCOMPARE(estadoDe(c_ + "/copias/doc.pdf").st_mode & 07777, esperado);
+        QCOMPARE(atributo(c_ + "/copias/doc.pdf", "system.posix_acl_access"), QByteArray("<none>"));
+        QCOMPARE(leer(c_ + "/copias/doc.pdf"), enMano ? QByteArray("new") : QByteArray("old"));
+    }
+
+    // A copy made from the bytes in hand that a full drive cuts short is never put in place:
+    // the copy from the file fails there with the reason, and leaves nothing.
+    void copiaEnManoDiscoLleno()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs");
+        const QString disco = c_ + "/disco";
+        QVERIFY(QDir().mkpath(disco));
+        if (!montarDiscoPequeno(disco, 256 << 10))
+            QSKIP("cannot mount a small tmpfs");
+        const QByteArray valor = bytesDe(1 << 20, 'd');
+        s_.preverCopia(disco + "/copia.pdf");
+        s_.escribirDocumento(CampoDePrueba(valor), c_ + "/doc.pdf", false, {});
+        QString error;
+        try {
+            s_.copiarSinReemplazar(c_ + "/doc.pdf", disco + "/copia.pdf");
+        } catch (const ErrorExtraccion &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, "Cannot copy file " + c_ + "/doc.pdf to " + disco
+                            + "/copia.pdf: No space left on device");
+        QCOMPARE(entradas(disco), QStringList());
+        QVERIFY(leer(c_ + "/doc.pdf") == valor);
+    }
+
+    // A replaced file is as the old one was: the default ACL of its folder, which a new file
+    // takes, does not reach it.
+    void sinAclDeCarpeta_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        QTest::newRow("ext4") << "local";
+        QTest::newRow("XFS") << "xfs";
+        QTest::newRow("Btrfs") << "btrfs";
+    }
+    void sinAclDeCarpeta()
+    {
+        QFETCH(QString, sitio);
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP(qPrintable(sinUnidad(sitio)));
+        const QString ruta = carpeta + "/doc.pdf";
+        escribir(ruta, "old");
+        QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0640), 0);
+        const QByteArray acl = aclDePrueba();
+        if (::setxattr(QFile::encodeName(carpeta).constData(), "system.posix_acl_default",
+                       acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("the file system takes no default ACL");
+        s_.escribirDocumento(CampoDePrueba("new"), ruta, true, {});
+        QCOMPARE(leer(ruta), QByteArray("new"));
+        QCOMPARE(atributo(ruta, "system.posix_acl_access"), QByteArray("<none>"));
+        QCOMPARE(estadoDe(ruta).st_mode & 07777, mode_t(0640));
     }
 
     // A name the folder's file system cannot take fails with its reason, written or copied, and
