@@ -1,5 +1,7 @@
 #include "configuracionOdbc.h"
 
+#include "sonameElf.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <odbcinst.h>
@@ -19,11 +21,10 @@ QString leerEntrada(const QString &seccion, const char *clave, const char *fiche
     return QString::fromUtf8(valor.constData(), qstrnlen(valor.constData(), size_t(valor.size())));
 }
 
-// The library's file name, not the section's: a section may be called anything. A link
-// (libpgodbc.so -> psqlodbcw.so) counts by the file it leads to.
-ClaseControlador clasificarFichero(const QString &biblioteca)
+// By a library's name, not the section's: a section may be called anything.
+ClaseControlador clasificarNombre(const QString &nombre)
 {
-    const QString fichero = QFileInfo(biblioteca).fileName().toLower();
+    const QString fichero = QFileInfo(nombre).fileName().toLower();
     if (fichero.startsWith(QLatin1String("libsqlite3odbc")))
         return ClaseControlador::sqlite;
     if (fichero.startsWith(QLatin1String("libsqliteodbc")))
@@ -36,10 +37,17 @@ ClaseControlador clasificarFichero(const QString &biblioteca)
     return ClaseControlador::desconocido;
 }
 
+// By the name the library gives itself (its SONAME), which a copy under another file name
+// keeps; then by the file a link (libpgodbc.so -> psqlodbcw.so) leads to, then by its own.
 ClaseControlador clasificar(const QString &biblioteca)
 {
-    const ClaseControlador clase = clasificarFichero(QFileInfo(biblioteca).canonicalFilePath());
-    return clase != ClaseControlador::desconocido ? clase : clasificarFichero(biblioteca);
+    const QString real = QFileInfo(biblioteca).canonicalFilePath();
+    for (const QString &nombre : {sonameElf(real), real, biblioteca}) {
+        const ClaseControlador clase = clasificarNombre(nombre);
+        if (clase != ClaseControlador::desconocido)
+            return clase;
+    }
+    return ClaseControlador::desconocido;
 }
 
 } // namespace

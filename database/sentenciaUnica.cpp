@@ -120,6 +120,9 @@ public:
                 ++i;
                 continue;
             }
+            // Empty statements before the first one (SQLite skips them) do not hide its word.
+            if (primero < 0 && c != u'(')
+                primero = i;
             if (terminada)
                 return Veredicto::varias;
             if (const auto cita = saltarCita()) {
@@ -132,14 +135,42 @@ public:
             if (!esDePalabra(c))
                 inicioPalabra = -1;
             else if (inicioPalabra < 0)
-                inicioPalabra = i;
-            i += abreEjecutable();
+                empezarPalabra();
+            if (const qsizetype ejecutable = abreEjecutable()) {
+                comentarioEjecutable = true;
+                i += ejecutable;
+            }
             ++i;
         }
         return Veredicto::una;
     }
 
+    // What the scan saw up to where it stopped.
+    qsizetype primero = -1;            // the first character of code, opening parentheses aside
+    QStringList palabras;              // the bare words, in lower case
+    bool comentarioEjecutable = false; // code inside "/*!" or "/*M!"
+
+    // The first word of code, in upper case; the first character when the code begins otherwise.
+    QString primeraPalabra() const
+    {
+        if (primero < 0)
+            return {};
+        qsizetype fin = primero;
+        while (fin < t.size() && esDePalabra(t.at(fin)))
+            ++fin;
+        return t.mid(primero, std::max(fin - primero, qsizetype(1))).toUpper();
+    }
+
 private:
+    void empezarPalabra()
+    {
+        inicioPalabra = i;
+        qsizetype fin = i;
+        while (fin < t.size() && esDePalabra(t.at(fin)))
+            ++fin;
+        palabras << t.mid(i, fin - i).toLower();
+    }
+
     const QString &t;
     const Lectura &l;
     qsizetype i = 0;
@@ -369,39 +400,6 @@ QString mensajeDe(Veredicto veredicto)
     return QString();
 }
 
-// The first word of a MariaDB/MySQL statement, in lower case: blanks, comments and opening
-// parentheses skipped; the text of an executable comment ("/*! … */", "/*M!50100 … */")
-// read as the server runs it.
-QString primeraPalabraMysql(const QString &texto)
-{
-    qsizetype i = 0;
-    const qsizetype n = texto.size();
-    while (i < n) {
-        const QChar c = texto.at(i);
-        if (c.isSpace() || c == QLatin1Char('(')) {
-            ++i;
-        } else if (c == QLatin1Char('#')
-                   || (texto.mid(i, 2) == QLatin1String("--")
-                       && (i + 2 >= n || texto.at(i + 2).isSpace()))) {
-            const qsizetype fin = texto.indexOf(QLatin1Char('\n'), i);
-            i = fin < 0 ? n : fin + 1;
-        } else if (texto.mid(i, 3) == QLatin1String("/*!") || texto.mid(i, 4) == QLatin1String("/*M!")) {
-            i += texto.at(i + 2) == QLatin1Char('!') ? 3 : 4;
-            while (i < n && texto.at(i).isDigit())
-                ++i;
-        } else if (texto.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype fin = texto.indexOf(QLatin1String("*/"), i + 2);
-            i = fin < 0 ? n : fin + 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype fin = i;
-    while (fin < n && (texto.at(fin).isLetterOrNumber() || texto.at(fin) == QLatin1Char('_')))
-        ++fin;
-    return texto.mid(i, fin - i).toLower();
-}
-
 } // namespace
 
 DialectoSql dialectoDeDbms(const QString &nombreDbms)
@@ -433,16 +431,77 @@ void comprobarSentenciaUnica(const QString &texto, DialectoSql dialecto)
         throw std::runtime_error(mensajeDe(peor).toUtf8().toStdString());
 }
 
-void comprobarMantenimientoMysql(const QString &texto)
+namespace {
+
+QStringList lecturasPermitidas(DialectoSql dialecto)
 {
-    // They return rows, yet rewrite a MyISAM table's files whatever the transaction.
-    static const QStringList mantenimiento{QStringLiteral("check"), QStringLiteral("analyze"),
-                                           QStringLiteral("optimize"), QStringLiteral("repair")};
-    const QString palabra = primeraPalabraMysql(texto);
-    if (mantenimiento.contains(palabra))
-        throw std::runtime_error(QStringLiteral("La consulta es una orden de mantenimiento (%1), que "
-                                                "modifica las tablas; no se ha ejecutado.")
-                                     .arg(palabra.toUpper())
-                                     .toUtf8()
-                                     .toStdString());
+    switch (dialecto) {
+    case DialectoSql::sqlite:
+        // Its authorizer lets through only the pragmas that read.
+        return {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
+                QStringLiteral("EXPLAIN"), QStringLiteral("PRAGMA")};
+    case DialectoSql::postgresql:
+        return {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
+                QStringLiteral("TABLE"), QStringLiteral("SHOW"), QStringLiteral("EXPLAIN")};
+    case DialectoSql::mysql:
+    case DialectoSql::desconocido:
+        return {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
+                QStringLiteral("TABLE"), QStringLiteral("SHOW"), QStringLiteral("DESCRIBE"),
+                QStringLiteral("DESC"), QStringLiteral("EXPLAIN")};
+    case DialectoSql::sqlServer:
+    case DialectoSql::oracle:
+    case DialectoSql::informix:
+        break;
+    }
+    return {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
+            QStringLiteral("TABLE")};
+}
+
+[[noreturn]] void rechazarPrimeraPalabra(const QString &palabra, DialectoSql dialecto)
+{
+    QStringList admitidas = lecturasPermitidas(dialecto);
+    const QString ultima = admitidas.takeLast();
+    throw std::runtime_error(
+        QStringLiteral("La consulta empieza por %1, que no es una lectura: solo se admiten consultas "
+                       "que empiezan por %2 o %3; no se ha ejecutado.")
+            .arg(palabra, admitidas.join(QStringLiteral(", ")), ultima)
+            .toUtf8()
+            .toStdString());
+}
+
+} // namespace
+
+void comprobarSentenciaPermitida(const QString &texto, DialectoSql dialecto)
+{
+    const QStringList admitidas = lecturasPermitidas(dialecto);
+    for (const Lectura &lectura : lecturasDe(dialecto)) {
+        Escaner escaner(texto, lectura);
+        const Veredicto veredicto = escaner.leer();
+        if (escaner.comentarioEjecutable)
+            throw std::runtime_error(
+                QStringLiteral("La consulta tiene un comentario ejecutable (/*! … */ o /*M! … */), cuyo "
+                               "texto el servidor ejecuta según su versión; no se ha ejecutado.")
+                    .toUtf8()
+                    .toStdString());
+        const QString palabra = escaner.primeraPalabra();
+        if (palabra.isEmpty()) {
+            // Nothing to run, or a text the scan could not read to its first word.
+            if (veredicto != Veredicto::una)
+                throw std::runtime_error(mensajeDe(Veredicto::ambigua).toUtf8().toStdString());
+            continue;
+        }
+        if (!admitidas.contains(palabra)) {
+            // Several statements are refused in the same words on every engine.
+            if (veredicto == Veredicto::varias)
+                throw std::runtime_error(mensajeDe(veredicto).toUtf8().toStdString());
+            rechazarPrimeraPalabra(palabra, dialecto);
+        }
+        // EXPLAIN ANALYZE runs the statement it explains (DESCRIBE is EXPLAIN on MySQL).
+        const bool explica = palabra == QLatin1String("EXPLAIN") || palabra == QLatin1String("DESCRIBE")
+                             || palabra == QLatin1String("DESC");
+        if (explica
+            && (escaner.palabras.contains(QLatin1String("analyze"))
+                || escaner.palabras.contains(QLatin1String("analyse"))))
+            rechazarPrimeraPalabra(palabra + QStringLiteral(" ANALYZE"), dialecto);
+    }
 }

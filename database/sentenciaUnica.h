@@ -18,7 +18,11 @@ DialectoSql dialectoDeDbms(const QString &nombreDbms);
 // "SELECT 1 DELETE FROM t" as two statements (SQL Server) needs a guard of its own.
 void comprobarSentenciaUnica(const QString &texto, DialectoSql dialecto = DialectoSql::desconocido);
 
-// MariaDB/MySQL: throws a Spanish message when texto is a table maintenance order (CHECK,
-// ANALYZE, OPTIMIZE, REPAIR, also inside an executable comment): they return rows, yet
-// rewrite a MyISAM table's files whatever the transaction.
-void comprobarMantenimientoMysql(const QString &texto);
+// Throws std::runtime_error with a Spanish message unless texto, under every reading the
+// dialect allows, begins (comments and opening parentheses aside) with a word that names a
+// read: SELECT, WITH, VALUES, TABLE, and where the dialect has them SHOW, DESCRIBE/DESC,
+// EXPLAIN without ANALYZE and SQLite's PRAGMA. A text holding an executable comment
+// ("/*!", "/*M!", code the server runs or skips by its version) is refused on every dialect
+// that has them. What is named is what may run: a word added to a dialect tomorrow is
+// refused until it is listed here.
+void comprobarSentenciaPermitida(const QString &texto, DialectoSql dialecto);

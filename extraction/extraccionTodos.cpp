@@ -85,6 +85,7 @@ struct Ejecucion {
     void procesarRegistro();
     void escribir(const FuenteTrozos &documento, bool existia);
     void copiar(bool hayAsignada, const QString &asignada);
+    QString motivoSinCarpeta(const QString &asignada);
     void anotarLinea(const QString &linea);
     void informar();
 };
@@ -163,6 +164,13 @@ void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
         registro.rutaCopia = asignada + registro.nombre;
         ficheros.comprobarNoEsFicheroPropio(registro.rutaCopia);
         const auto copiarUnaVez = [&] {
+            // A record without document whose file was never written has nothing to copy: the
+            // copy fails as specified, but nothing went wrong.
+            if (registro.resultado == RegistroProcesado::Resultado::sinDocumento
+                && !ficheros.existeFichero(destino)) {
+                registro.errorCopia.clear();
+                return;
+            }
             try {
                 copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
                 registro.errorCopia.clear();
@@ -196,10 +204,33 @@ void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
                         + QStringLiteral(" A ") + registro.rutaCopia);
         }
     } else {
-        registro.copia = RegistroProcesado::Copia::sinCarpeta;
+        // An assigned folder that could not be made (its drive not mounted, say) is a copy
+        // that failed; only a code without one has no copy to make.
+        if (hayAsignada) {
+            registro.copia = RegistroProcesado::Copia::fallida;
+            registro.rutaCopia = asignada + registro.nombre;
+            registro.errorCopia = motivoSinCarpeta(asignada);
+        } else {
+            registro.copia = RegistroProcesado::Copia::sinCarpeta;
+        }
         anotarLinea(QStringLiteral("ERROR AL COPIAR - ") + destino + QStringLiteral(" EN ")
                     + asignada);
     }
+}
+
+// Why an assigned folder is not there after the run tried to make it.
+QString Ejecucion::motivoSinCarpeta(const QString &asignada)
+{
+    QString carpeta = asignada;
+    while (carpeta.size() > 1 && carpeta.endsWith(separadorRuta()))
+        carpeta.chop(1);
+    const QString padre = carpeta.left(qMax<qsizetype>(1, carpeta.lastIndexOf(separadorRuta())));
+    const QString motivo = ficheros.existeCarpeta(padre)
+                               ? QStringLiteral("it could not be made in %1").arg(padre)
+                               : QStringLiteral("its parent folder %1 is not there (a drive not "
+                                                "mounted?)")
+                                     .arg(padre);
+    return QStringLiteral("Cannot create folder %1 for the copy: %2").arg(carpeta, motivo);
 }
 
 void Ejecucion::procesarRegistro()

@@ -98,8 +98,11 @@ bool FicheroTemporal::abrir(const QByteArray &carpeta, mode_t modo)
     carpeta_ = carpeta;
     if (hayProc()) {
         fd_ = ::open(carpeta.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, modo);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            // Held too: the hidden name it takes for a replacing rename is then no leftover.
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             return true;
+        }
         // The file system (or the kernel) has no unnamed files.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;

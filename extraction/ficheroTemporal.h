@@ -4,10 +4,11 @@
 #include <sys/types.h>
 
 // A file being made in a folder, given its final name only once it is complete. Where the file
-// system allows it the file has no name at all until then (O_TMPFILE), so nothing is left
-// behind however the process ends; elsewhere (exFAT, FAT, many FUSE file systems) it has a
-// hidden name of our own pattern, held locked while in use, removed on failure and on an
-// interrupt or terminate signal, and by limpiarRestos after a kill. Open for reading and writing.
+// system allows it the file has no name at all until then (O_TMPFILE), and takes a hidden name
+// only for the instant of a replacing rename; elsewhere (exFAT, FAT, many FUSE file systems) it
+// has a hidden name all along. The hidden name is of our own pattern, the file is held locked
+// while in use, and the name is removed on failure and on an interrupt or terminate signal,
+// and by limpiarRestos after a kill. Open for reading and writing.
 class FicheroTemporal {
 public:
     FicheroTemporal() = default;

@@ -6,8 +6,8 @@
 // What became of one record of a batch run, as its log lines tell it.
 struct RegistroProcesado {
     enum class Resultado { extraido, reemplazado, noReemplazado, sinDocumento, fallido };
-    // The copy into the assigned folder: none assigned (or the folder is not there), made,
-    // failed; or not reached, when the record failed before.
+    // The copy into the assigned folder: none assigned, made, failed (an assigned folder that
+    // could not be made among them); or not reached, when the record failed before.
     enum class Copia { sinCarpeta, copiada, fallida, noIntentada };
 
     qint64 numero = 0;  // in the result, from 1
@@ -20,7 +20,9 @@ struct RegistroProcesado {
     QString carpetaAsignada;   // what the table gives for it, when separado
     Copia copia = Copia::noIntentada;
     QString rutaCopia;         // for copiada and fallida
-    QString errorCopia;        // why a fallida copy could not be made; empty when a file stood there
+    // Why a fallida copy could not be made; empty when a file stood there or the record had
+    // no document to copy.
+    QString errorCopia;
     QString error;             // for fallido
 };
 

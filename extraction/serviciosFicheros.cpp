@@ -5,14 +5,17 @@
 #include "ficheroTemporal.h"
 #include "nombreDocumento.h"
 #include "partirRuta.h"
+#include "sistemaFicheros.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -20,12 +23,33 @@
 
 namespace {
 
-// numeroError: that of the call that made or placed the file, where it says more.
-QString mensajeNoSeCrea(const QString &ruta, int numeroError = 0)
+// Why a file could not be made, from the error of the call that made or placed it.
+QString causaNoSeCrea(int numeroError)
 {
-    if (numeroError == ENAMETOOLONG)
-        return mensajeNombreRechazado(ruta);
-    return QStringLiteral("Cannot create file %1").arg(ruta);
+    switch (numeroError) {
+    case ENOENT:
+        return QStringLiteral("its folder is not there");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("no permission to write there");
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EROFS:
+        return QStringLiteral("the drive is read-only");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("the file system of its folder does not take that name");
+    case EISDIR:
+        return QStringLiteral("a folder stands there");
+    case ENOTDIR:
+        return QStringLiteral("a part of its folder's path is a file");
+    case EEXIST:
+        return QStringLiteral("what stands there is not a regular file");
+    default:
+        return QString::fromLocal8Bit(std::strerror(numeroError));
+    }
 }
 
 QString mensajeNoSeEscribe(const QString &ruta, int numeroError)
@@ -417,20 +441,22 @@ QString mensajeNombreLargo(const QString &ruta)
     }
     if (maximo <= 0 || nombre.size() <= maximo)
         return {};
-    // exFAT, FAT and NTFS (often through FUSE) count UTF-16 units, not bytes.
-    qsizetype longitud = nombre.size();
-    struct statfs sistema;
-    if (::statfs(carpeta.constData(), &sistema) == 0
-        && (sistema.f_type == 0x65735546 || sistema.f_type == 0x4d44
-            || sistema.f_type == 0x2011BAB0 || sistema.f_type == 0x5346544e
-            || sistema.f_type == 0x7366746e))
-        longitud = QFile::decodeName(nombre).size();
+    const qsizetype longitud = sistemaFicherosDe(carpeta).cuentaUtf16
+                                   ? QFile::decodeName(nombre).size()
+                                   : nombre.size();
     if (longitud <= maximo)
         return {};
     return QStringLiteral("Cannot create file %1: the name is longer than the %2 characters "
                           "the file system of its folder takes")
         .arg(ruta)
         .arg(maximo);
+}
+
+QString mensajeNoSeCrea(const QString &ruta, int numeroError)
+{
+    if (numeroError == ENAMETOOLONG)
+        return mensajeNombreRechazado(ruta);
+    return QStringLiteral("Cannot create file %1: %2").arg(ruta, causaNoSeCrea(numeroError));
 }
 
 QString mensajeRutaLarga(const QString &ruta)
@@ -451,6 +477,79 @@ QString mensajeNombreRechazado(const QString &ruta)
     return QStringLiteral("Cannot create file %1: the name is longer than the file system of its "
                           "folder takes")
         .arg(ruta);
+}
+
+QString mensajeNombreInvalido(const QString &ruta)
+{
+    if (!rutaRepresentable(ruta))
+        return {};
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    // The next run into the folder would take it for a leftover of a killed one.
+    if (FicheroTemporal::esNombreOculto(nombre))
+        return QStringLiteral("Cannot create file %1: the name is of the pattern of Tolvenir's "
+                              "own temporary files (.tolvenir-<16 hexadecimal digits>.tmp), "
+                              "which a later run removes")
+            .arg(ruta);
+    // Only a name with a character some drive refuses makes the file system worth asking.
+    const QString texto = QFile::decodeName(nombre);
+    const bool dudoso = std::any_of(texto.cbegin(), texto.cend(), [](QChar c) {
+        return c.unicode() >= 0x7f || QStringView(u"*?\"<>|:\\").contains(c);
+    });
+    if (!dudoso)
+        return {};
+    const SistemaFicheros &sistema = sistemaFicherosDe(carpeta);
+    const QString rechazado = caracterRechazado(sistema, texto);
+    if (rechazado.isEmpty())
+        return {};
+    return QStringLiteral("Cannot create file %1: the %2 file system of its folder does not take "
+                          "the character %3 in a name")
+        .arg(ruta, QString::fromLatin1(sistema.nombre), rechazado);
+}
+
+QString enlaceAjeno(const QString &carpeta)
+{
+    if (carpeta.isEmpty() || !rutaRepresentable(carpeta))
+        return {};
+    const uid_t propio = ::geteuid();
+    QByteArrayList quedan = QFile::encodeName(carpeta).split('/');
+    QByteArray resuelta = carpeta.startsWith(QLatin1Char('/')) ? QByteArray() : QByteArrayLiteral(".");
+    for (int enlaces = 0; !quedan.isEmpty();) {
+        const QByteArray parte = quedan.takeFirst();
+        if (parte.isEmpty() || parte == ".")
+            continue;
+        if (parte == "..") {
+            resuelta.truncate(qMax<qsizetype>(0, resuelta.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray siguiente = resuelta + '/' + parte;
+        struct stat datos;
+        // What is not there yet cannot lead anywhere.
+        if (::lstat(siguiente.constData(), &datos) != 0)
+            return {};
+        if (!S_ISLNK(datos.st_mode)) {
+            resuelta = siguiente;
+            continue;
+        }
+        if (datos.st_uid != propio && datos.st_uid != 0) {
+            const passwd *dueno = ::getpwuid(datos.st_uid);
+            return QStringLiteral("%1 is a symbolic link of another user (%2), which is not followed")
+                .arg(QFile::decodeName(siguiente),
+                     dueno ? QString::fromLocal8Bit(dueno->pw_name) : QString::number(datos.st_uid));
+        }
+        // Past the kernel's own limit of links in one path nothing is reached (ELOOP).
+        if (++enlaces > 40)
+            return {};
+        QByteArray destino(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(siguiente.constData(), destino.data(), size_t(destino.size()));
+        if (n <= 0)
+            return {};
+        destino.truncate(n);
+        if (destino.startsWith('/'))
+            resuelta.clear();
+        quedan = destino.split('/') + quedan;
+    }
+    return {};
 }
 
 void comprobarNombreRepresentable(const QString &texto)
@@ -521,6 +620,13 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
     visto_.mirado = false;
     if (ruta.isEmpty() || !rutaRepresentable(ruta))
         return;
+    // Not made through another user's link: what would go in it fails then with the reason.
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(ruta), carpeta, nombre);
+    if (nombre.isEmpty())
+        partirRuta(QByteArray(carpeta), carpeta, nombre);
+    if (!enlaceAjenoEn(carpeta).isEmpty())
+        return;
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
 }
 
@@ -544,6 +650,12 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     partirRuta(rutaDestino, carpeta, nombre);
     if (nombre.isEmpty())
         throw fallo(EISDIR);
+    const QString invalido = mensajeNombreInvalido(destino);
+    if (!invalido.isEmpty())
+        throw ErrorExtraccion(invalido);
+    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+        throw ErrorExtraccion(
+            QStringLiteral("Cannot copy file %1 to %2: %3").arg(origen, destino, ajeno));
     struct stat datos;
     const std::unique_ptr<CopiaEnMano> enMano = std::move(enMano_);
     if (enMano && enMano->origen == origen && enMano->destino == destino)
@@ -567,10 +679,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     const mode_t modo = modoDeCopia(entrada.fd(), datos.st_mode);
     if (!temporal.abrir(carpeta, 0600))
         throw fallo(errno);
-    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
-        carpetasLimpias_.insert(carpeta);
-        FicheroTemporal::limpiarRestos(carpeta);
-    }
+    limpiarRestosUnaVez(carpeta);
     if (!darModoNuevo(temporal.fd(), modo))
         throw fallo(errno);
     if (!copiarDatos(entrada.fd(), temporal.fd()))
@@ -641,10 +750,15 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
     partirRuta(destino, carpeta, nombre);
     // The path names a folder: nothing can be written there.
     if (nombre.isEmpty() || nombre == "." || nombre == "..")
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, EISDIR));
     const QString largo = mensajeNombreLargo(ruta);
     if (!largo.isEmpty())
         throw ErrorExtraccion(largo);
+    const QString invalido = mensajeNombreInvalido(ruta);
+    if (!invalido.isEmpty())
+        throw ErrorExtraccion(invalido);
+    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+        throw ErrorExtraccion(QStringLiteral("Cannot create file %1: %2").arg(ruta, ajeno));
 
     // The copy is made beside its target from the pieces as they go into the document; made
     // as the copy from the file makes it (private until it has the document's mode). Where it
@@ -656,12 +770,10 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         auto copia = std::make_unique<CopiaEnMano>();
         QByteArray nombreCopia;
         partirRuta(QFile::encodeName(prevista), copia->carpeta, nombreCopia);
-        if (nombreCopia.isEmpty() || !copia->temporal.abrir(copia->carpeta, 0600))
+        if (nombreCopia.isEmpty() || !enlaceAjenoEn(copia->carpeta).isEmpty()
+            || !copia->temporal.abrir(copia->carpeta, 0600))
             return;
-        if (copia->temporal.tieneNombre() && !carpetasLimpias_.contains(copia->carpeta)) {
-            carpetasLimpias_.insert(copia->carpeta);
-            FicheroTemporal::limpiarRestos(copia->carpeta);
-        }
+        limpiarRestosUnaVez(copia->carpeta);
         copia->origen = ruta;
         copia->destino = prevista;
         enCurso_ = std::move(copia);
@@ -686,14 +798,18 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
             throw ErrorExtraccion(mensajeRutaLarga(ruta));
         // The folder went away (or never was): said apart, since nothing was read yet.
         if (errno == ENOENT)
-            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta));
+            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
         if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
+        const int errorCarpeta = errno;
         // The folder takes no new file, but the file that stands there may be written: the
         // document is made whole elsewhere first, then written where the file stands.
         Descriptor existente(abrirExistente(destino));
-        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0)
+            throw ErrorExtraccion(mensajeNoSeCrea(
+                ruta, errno == ENOENT || errno == ELOOP ? errorCarpeta : errno));
+        if (!S_ISREG(datos.st_mode))
+            throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
         const Descriptor aparte(abrirTemporalSistema());
         if (aparte.fd() < 0)
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
@@ -707,10 +823,7 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         terminar();
         return;
     }
-    if (temporal.tieneNombre() && !carpetasLimpias_.contains(carpeta)) {
-        carpetasLimpias_.insert(carpeta);
-        FicheroTemporal::limpiarRestos(carpeta);
-    }
+    limpiarRestosUnaVez(carpeta);
 
     empezarCopia();
     volcar(fuente, temporal.fd(), ruta, enCurso_ ? conCopia : trozos);
@@ -721,7 +834,7 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
         const int error = errno;
         if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error == EEXIST ? EISDIR : error));
     }
     if (temporal.fd() >= 0) {
         notarDocumento(temporal.fd());
@@ -740,8 +853,9 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (existente.fd() < 0) {
         const int error = errno;
         // Nothing there any more; or a symbolic link, which is replaced itself, never followed.
-        // The new file then has the mode of any new file.
-        if ((error == ENOENT || error == ELOOP) && !darModo(temporal.fd(), 0666 & ~mascaraProceso()))
+        // The new file then has the mode of any new file: on a drive without owners (exFAT
+        // through FUSE, not mounted by this user) that is the drive's own, which it keeps.
+        if ((error == ENOENT || error == ELOOP) && !darModoNuevo(temporal.fd(), 0666 & ~mascaraProceso()))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
         if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
@@ -750,8 +864,10 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     }
     struct stat datos;
-    if (::fstat(existente.fd(), &datos) != 0 || !S_ISREG(datos.st_mode))
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta));
+    if (::fstat(existente.fd(), &datos) != 0)
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
+    if (!S_ISREG(datos.st_mode))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
     if (!tomarAtributos(temporal.fd(), existente.fd(), datos))
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     if (temporal.colocarReemplazando(destino))
@@ -764,6 +880,32 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
     if (!existente.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     temporal.cerrar();
+}
+
+// A kill leaves a hidden file on every file system: an unnamed one is given a hidden name for
+// the instant of a replacing rename.
+void ServiciosFicherosSistema::limpiarRestosUnaVez(const QByteArray &carpeta)
+{
+    if (carpetasLimpias_.contains(carpeta))
+        return;
+    carpetasLimpias_.insert(carpeta);
+    FicheroTemporal::limpiarRestos(carpeta);
+}
+
+QString ServiciosFicherosSistema::enlaceAjenoEn(const QByteArray &carpeta)
+{
+    struct stat datos;
+    // A folder that is not there: what is made in it fails with that reason.
+    if (::stat(carpeta.constData(), &datos) != 0)
+        return {};
+    const auto vista = carpetasSeguras_.constFind(carpeta);
+    if (vista != carpetasSeguras_.constEnd() && vista->first == datos.st_dev
+        && vista->second == datos.st_ino)
+        return {};
+    const QString ajeno = enlaceAjeno(QFile::decodeName(carpeta));
+    if (ajeno.isEmpty())
+        carpetasSeguras_.insert(carpeta, {datos.st_dev, datos.st_ino});
+    return ajeno;
 }
 
 void ServiciosFicherosSistema::anotarEscrito(int fd, const QByteArray &carpeta)

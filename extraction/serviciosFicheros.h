@@ -92,6 +92,10 @@ private:
     // Notes the file system of a file just written in carpeta, through its descriptor.
     void anotarEscrito(int fd, const QByteArray &carpeta);
     void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta);
+    void limpiarRestosUnaVez(const QByteArray &carpeta);
+    // enlaceAjeno for a folder that is there; one found safe is not walked again while the
+    // path leads to the same folder.
+    QString enlaceAjenoEn(const QByteArray &carpeta);
 
     FicherosPropios propios_;
     // What the check of the program's own files saw at a path, taken by the question about
@@ -101,6 +105,7 @@ private:
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
     QSet<QByteArray> carpetasLimpias_;  // rid of the hidden files a kill left there
+    QHash<QByteArray, std::pair<dev_t, ino_t>> carpetasSeguras_;  // no other user's link on the way
     QString copiaPrevista_;
     std::unique_ptr<CopiaEnMano> enCurso_;   // the copy of the document being written
     std::unique_ptr<CopiaEnMano> enMano_;    // the copy of the document just written
@@ -117,8 +122,22 @@ QString mensajeNombreLargo(const QString &ruta);
 // was put in place, past the check above: the whole path, or a name the folder's file system
 // takes fewer characters of than it says.
 QString mensajeNombreRechazado(const QString &ruta);
+// The error text for a file that could not be made at ruta, with the cause that numeroError
+// (of the call that made or placed it) tells: folder missing, no permission, disk full, name
+// too long, read-only drive, a name the drive does not take...
+QString mensajeNoSeCrea(const QString &ruta, int numeroError);
 // The error text for a path, or its folder's, longer than the system takes.
 QString mensajeRutaLarga(const QString &ruta);
+
+// The error text for a path whose name the file system of its folder does not take (a
+// character the drive refuses), or that is of the program's own hidden pattern, which a later
+// run would remove; empty when the name is one to write.
+QString mensajeNombreInvalido(const QString &ruta);
+
+// Why carpeta is not to be reached: a symbolic link on its way owned by another user than
+// this one or root, which could lead this run's files anywhere (the kernel's protected-links
+// rule, for every folder and not only sticky ones); empty when every link there is followed.
+QString enlaceAjeno(const QString &carpeta);
 
 // Throws ErrorExtraccion naming texto when it holds a character that no path can hold.
 void comprobarNombreRepresentable(const QString &texto);

@@ -2,6 +2,7 @@
 
 #include "errorExtraccion.h"
 #include "partirRuta.h"
+#include "sistemaFicheros.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -83,9 +83,18 @@ bool carpetaIgnoraMayusculas(const QByteArray &carpeta)
             if (const auto respuesta = otraGrafiaEncontrada(padre, nombre))
                 return *respuesta;
     }
-    struct statfs sistema;
-    return ::statfs(carpeta.constData(), &sistema) == 0
-           && (sistema.f_type == 0x4d44 || sistema.f_type == 0x2011BAB0);
+    return sistemaFicherosDe(carpeta).ignoraMayusculas;
+}
+
+// In a sticky folder only the entry's owner, the folder's owner or root may rename over an
+// entry: a link there of another user is not replaced.
+bool enlaceAjenoEnPegajosa(const QString &ruta, const QString &carpeta)
+{
+    struct stat datosCarpeta, datos;
+    const uid_t propio = ::geteuid();
+    return propio != 0 && ::stat(QFile::encodeName(carpeta).constData(), &datosCarpeta) == 0
+           && (datosCarpeta.st_mode & S_ISVTX) && datosCarpeta.st_uid != propio
+           && ::lstat(QFile::encodeName(ruta).constData(), &datos) == 0 && datos.st_uid != propio;
 }
 
 } // namespace
@@ -149,7 +158,10 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     // A link that leads nowhere is no file to the questions, but no folder can be made there.
     if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
         && !haraFichero(carpeta) && puedeCrearEn(carpetaDeRuta(carpeta))
-        && !rutaDemasiadoLarga(carpeta))
+        && enlaceAjenoEn(carpetaDeRuta(carpeta)).isEmpty() && !rutaDemasiadoLarga(carpeta)
+        && caracterRechazado(sistemaFicherosDe(QFile::encodeName(carpetaDeRuta(carpeta))),
+                             nombreDeRuta(carpeta))
+               .isEmpty())
         carpetas_.insert(clave(carpeta));
 }
 
@@ -161,6 +173,12 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
         throw fallo(EINVAL);
     if (nombreDeRuta(destino).isEmpty())
         throw fallo(EISDIR);
+    const QString invalido = mensajeNombreInvalido(destino);
+    if (!invalido.isEmpty())
+        throw ErrorExtraccion(invalido);
+    if (const QString ajeno = enlaceAjenoEn(carpetaDeRuta(destino)); !ajeno.isEmpty())
+        throw ErrorExtraccion(
+            QStringLiteral("Cannot copy file %1 to %2: %3").arg(origen, destino, ajeno));
     // Nothing may stand at destino, not even a dangling link.
     if (haraFichero(destino) || haraCarpeta(destino)
         || QFileInfo(destino).isSymLink() || QFileInfo::exists(destino))
@@ -190,16 +208,17 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
     comprobarNombreRepresentable(ruta);
     const QString nombre = nombreDeRuta(ruta);
     const QString carpeta = carpetaDeRuta(ruta);
-    const QString noSeCrea = QStringLiteral("Cannot create file %1").arg(ruta);
     // A link to no file (leading nowhere, or to a folder) is never followed: without replacing,
     // the run finds something there; replacing, the link itself is replaced.
     const bool enlace = !existeFichero(ruta) && QFileInfo(ruta).isSymLink();
     if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")
         || (existeCarpeta(ruta) && !enlace))
-        throw ErrorExtraccion(noSeCrea);
-    const QString largo = mensajeNombreLargo(ruta);
-    if (!largo.isEmpty())
-        throw ErrorExtraccion(largo);
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, EISDIR));
+    for (const QString &mensaje : {mensajeNombreLargo(ruta), mensajeNombreInvalido(ruta)})
+        if (!mensaje.isEmpty())
+            throw ErrorExtraccion(mensaje);
+    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+        throw ErrorExtraccion(QStringLiteral("Cannot create file %1: %2").arg(ruta, ajeno));
     if (existeFichero(ruta)) {
         if (!reemplazar)
             throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
@@ -210,14 +229,46 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
                                    ? puedeCrearEn(carpeta)
                                    : ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
             if (!puede)
-                throw ErrorExtraccion(noSeCrea);
+                throw ErrorExtraccion(mensajeNoSeCrea(ruta, EACCES));
         }
     } else if (!puedeCrearEn(carpeta)) {
-        throw ErrorExtraccion(noSeCrea);
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, errorSinCarpeta(carpeta)));
     } else if (enlace && !reemplazar) {
         throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
     }
+    // A sticky folder lets no one but the entry's owner, its own owner or root rename over an
+    // entry (and the kernel may not even follow another user's link there).
+    if (reemplazar && !haraFichero(ruta) && QFileInfo(ruta).isSymLink()
+        && enlaceAjenoEnPegajosa(ruta, carpeta))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, EACCES));
     if (rutaDemasiadoLarga(ruta))
         throw ErrorExtraccion(mensajeNombreRechazado(ruta));
     ficheros_.insert(clave(ruta));
+}
+
+// Why no file can be made in carpeta, as the system would say it: a folder this user may not
+// write, a file where a folder of the path should be, or no folder at all.
+int ServiciosFicherosSimulados::errorSinCarpeta(QString carpeta) const
+{
+    if (existeCarpeta(carpeta))
+        return EACCES;
+    for (; !carpeta.isEmpty() && carpeta != QLatin1String("/") && carpeta != QLatin1String(".");
+         carpeta = carpetaDeRuta(carpeta)) {
+        if (existeFichero(carpeta))
+            return ENOTDIR;
+        if (existeCarpeta(carpeta))
+            break;
+    }
+    return ENOENT;
+}
+
+// Asked once for each folder: the dry run looks at the drive as it is now.
+QString ServiciosFicherosSimulados::enlaceAjenoEn(const QString &carpeta) const
+{
+    const auto visto = enlacesAjenos_.constFind(carpeta);
+    if (visto != enlacesAjenos_.constEnd())
+        return *visto;
+    const QString ajeno = enlaceAjeno(carpeta);
+    enlacesAjenos_.insert(carpeta, ajeno);
+    return ajeno;
 }

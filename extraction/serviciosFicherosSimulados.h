@@ -29,9 +29,12 @@ private:
     bool haraFichero(const QString &ruta) const;
     bool puedeCrearEn(const QString &carpeta) const;
     bool ignoraMayusculas(QString carpeta) const;
+    QString enlaceAjenoEn(const QString &carpeta) const;
+    int errorSinCarpeta(QString carpeta) const;
 
     ServiciosFicherosSistema sistema_;
     QSet<QString> carpetas_;  // the run would have made these (by clave())
     QSet<QString> ficheros_;  // and written these
     mutable QHash<QString, bool> ignoraMayusculas_;  // by folder that is there
+    mutable QHash<QString, QString> enlacesAjenos_;  // enlaceAjeno, by folder
 };

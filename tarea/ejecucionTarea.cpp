@@ -273,8 +273,7 @@ public:
         estado_ = 1;
         // Stopped while a read waited on the server: the run ends as one stopped, with its
         // summary (empty when the query itself was stopped).
-        consultaCancelada_ = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
-        if (consultaCancelada_ && !resumen_)
+        if (dynamic_cast<const ConsultaCancelada *>(&error) != nullptr && !resumen_)
             resumen_.emplace(simular_, reloj_);
     }
 
@@ -287,12 +286,13 @@ public:
             std::fwrite(texto.constData(), 1, size_t(texto.size()), errores_);
             std::fflush(errores_);
         }
+        // Stopped as asked, the status says so as the shell would for the signal, whatever else
+        // failed: a script tells a stop from a failure by it.
+        if (senalParada() != 0)
+            return 128 + senalParada();
         // A copy that could not be made is a failure of the run, though the run went on.
         if (estado_ == 0 && resumen_ && resumen_->copiasConError() > 0)
             return 1;
-        // Stopped as asked, the status says so as the shell would for the signal.
-        if (senalParada() != 0 && (estado_ == 0 || consultaCancelada_))
-            return 128 + senalParada();
         return estado_;
     }
 
@@ -344,7 +344,6 @@ private:
     SalidaLineas lineas_;
     std::optional<ResumenTarea> resumen_;
     int estado_ = 0;
-    bool consultaCancelada_ = false;
 };
 
 } // namespace

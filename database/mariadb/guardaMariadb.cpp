@@ -118,7 +118,7 @@ void SesionMariadb::asegurarTransaccion()
 SentenciaMariadb SesionMariadb::preparar(const QString &sentencia)
 {
     comprobarSentenciaUnica(sentencia, DialectoSql::mysql);
-    comprobarMantenimientoMysql(sentencia);
+    comprobarSentenciaPermitida(sentencia, DialectoSql::mysql);
     // Before the server sees them: it may fail on a marker ("?1") before counting it.
     if (const auto marcador = primerMarcador(sentencia, DialectoSql::mysql))
         rechazarMarcador(*marcador);

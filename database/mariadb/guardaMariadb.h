@@ -9,9 +9,11 @@
 //   of the user's runs inside a transaction the program begins itself with
 //   START TRANSACTION … READ ONLY and ends with ROLLBACK, never COMMIT; before each one the
 //   server's status says whether that transaction still stands, and a new one begins if not;
-// - the user's text is first checked to be one statement (sentenciaUnica.h) and no table
-//   maintenance order (CHECK, ANALYZE, OPTIMIZE, REPAIR, which write while they return
-//   rows), then prepared, never run as it comes: a statement that yields no result set
+// - the user's text is first checked to be one statement (sentenciaUnica.h) that begins with
+//   a word naming a read (SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE/DESC, EXPLAIN without
+//   ANALYZE), with no executable comment ("/*!", "/*M!"): so neither table maintenance
+//   orders (CHECK, OPTIMIZE, REPAIR, which write while they return rows) nor
+//   SET STATEMENT … FOR reach the server; then it is prepared, never run as it comes: a statement that yields no result set
 //   (DDL, which ends the transaction itself, SET, XA, LOCK TABLES, SELECT … INTO OUTFILE,
 //   CALL, …) is refused before it runs, and so is one with parameter markers.
 

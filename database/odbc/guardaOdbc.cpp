@@ -1,24 +1,5 @@
 #include "guardaOdbc.h"
 
-#include <stdexcept>
-
-namespace {
-
-[[noreturn]] void fallar(const QString &mensaje)
-{
-    throw std::runtime_error(mensaje.toUtf8().toStdString());
-}
-
-void comprobarQueDevuelveFilas(ConexionOdbc &conexion, const QString &sentencia)
-{
-    SentenciaOdbc preparada(conexion);
-    preparada.preparar(sentencia);
-    if (preparada.numeroColumnas() == 0)
-        fallar(QStringLiteral("Error creating cursor handle"));
-}
-
-} // namespace
-
 // Most drivers ignore SQL_ATTR_ACCESS_MODE; what holds is the engine's own switch, set again
 // before every query, and a transaction that is never committed.
 GuardaOdbc::GuardaOdbc(ConexionOdbc &conexion)
@@ -43,7 +24,6 @@ GuardaOdbc::GuardaOdbc(ConexionOdbc &conexion)
         // statement, but not inside a transaction begun read-only.
         ordenesSoloLectura = {QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
                               QStringLiteral("START TRANSACTION READ ONLY")};
-        exigirFilasAlPreparar = true;
         break;
     default:
         break;
@@ -57,14 +37,11 @@ GuardaOdbc::GuardaOdbc(ConexionOdbc &conexion)
 void GuardaOdbc::comprobarTexto(const QString &sentencia) const
 {
     comprobarSentenciaUnica(sentencia, dialecto_);
-    if (dialecto_ == DialectoSql::mysql)
-        comprobarMantenimientoMysql(sentencia);
+    comprobarSentenciaPermitida(sentencia, dialecto_);
 }
 
-void GuardaOdbc::antesDeEjecutar(ConexionOdbc &conexion, const QString &sentencia) const
+void GuardaOdbc::antesDeEjecutar(ConexionOdbc &conexion) const
 {
     for (const QString &orden : ordenesSoloLectura)
         conexion.ejecutar(orden);
-    if (exigirFilasAlPreparar)
-        comprobarQueDevuelveFilas(conexion, sentencia);
 }

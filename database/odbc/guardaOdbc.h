@@ -6,10 +6,12 @@
 //   query can undo it (a query is one statement: it cannot switch it off and write at once);
 // - autocommit goes off where the driver has transactions, and every transaction ends in a
 //   rollback, never a commit;
-// - a text must hold exactly one statement under the server's dialect (sentenciaUnica.h);
-// - on MariaDB/MySQL, whose DDL ends the transaction itself, a statement must return rows
-//   when prepared, and the table maintenance statements that return rows while they write
-//   (CHECK, ANALYZE, OPTIMIZE, REPAIR TABLE) are refused.
+// - a text must hold exactly one statement under the server's dialect, beginning with a
+//   word that names a read (sentenciaUnica.h; every dialect's reading for a server of no
+//   known dialect);
+// - the statement is prepared and must report result columns (SQLNumResultCols) before it
+//   is executed: what returns no rows (DDL, which ends a transaction itself, SET, KILL, …)
+//   never runs; a driver that cannot tell before executing gets nothing executed.
 
 #include "odbc.h"
 #include "sentenciaUnica.h"
@@ -25,8 +27,8 @@ public:
     // Before each query, before the driver sees its text: throws a Spanish message for a
     // text it refuses.
     void comprobarTexto(const QString &sentencia) const;
-    // Then, just before it runs: sets the server's switch again.
-    void antesDeEjecutar(ConexionOdbc &conexion, const QString &sentencia) const;
+    // Then, before it is prepared: sets the server's switch again.
+    void antesDeEjecutar(ConexionOdbc &conexion) const;
 
     bool transaccionManual() const { return manual; }
     DialectoSql dialecto() const { return dialecto_; }
@@ -35,7 +37,4 @@ private:
     DialectoSql dialecto_ = DialectoSql::desconocido;  // where the statements of a text end
     bool manual = false;  // autocommit off: every query ends in a rollback
     QStringList ordenesSoloLectura;  // run again before every query, so no query can undo them
-    // Statements that end the transaction themselves (DDL on MariaDB) escape a read-only
-    // transaction; such a statement returns no rows, which the driver tells on preparing.
-    bool exigirFilasAlPreparar = false;
 };

@@ -61,13 +61,17 @@ public:
             if (const auto marcador = primerMarcador(sentencia, d))
                 rechazarMarcador(*marcador);
         }
-        guarda.antesDeEjecutar(*conexion, sentencia);
+        guarda.antesDeEjecutar(*conexion);
         std::vector<DescripcionColumna> previas;
         {
             SentenciaOdbc preparada(*conexion);
             preparada.preparar(sentencia);
             if (preparada.numeroParametros() > 0)
                 rechazarMarcador(primerMarcador(sentencia, d).value_or(QStringLiteral("?")));
+            // A statement without rows (DDL, which commits itself, SET, KILL, …) never runs:
+            // rollback cannot undo it. A driver that cannot tell fails here, before executing.
+            if (preparada.numeroColumnas() == 0)
+                sinConjuntoDeResultados();
             // Once a statement has run, the SQLite driver may describe a column without
             // declared type by the first row's value (it does with its default cursor);
             // prepared, by the column alone, as SQLite's own engine does.

@@ -146,6 +146,7 @@ void SesionPostgres::concluirSentencia() noexcept
 
 ResultadoPg SesionPostgres::describir(const QByteArray &sentencia)
 {
+    comprobarSentenciaPermitida(QString::fromUtf8(sentencia), DialectoSql::postgresql);
     abandonar();
     abrirSentencia();
     try {

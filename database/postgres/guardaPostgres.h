@@ -8,6 +8,8 @@
 // - every statement runs inside a transaction that the program begins itself with
 //   BEGIN READ ONLY and ends with ROLLBACK, never COMMIT; the user's text is only ever sent
 //   while that transaction is open;
+// - the user's text must begin with a word naming a read (SELECT, WITH, VALUES, TABLE, SHOW,
+//   EXPLAIN without ANALYZE: sentenciaUnica.h), or it never reaches the server;
 // - the user's text travels alone through the extended query protocol, which refuses a
 //   text of several statements, and is described before it runs: a statement that yields
 //   no result set (COMMIT, SET, DO, ALTER ROLE, COPY, PREPARE TRANSACTION, …) never runs;

@@ -192,6 +192,9 @@ SentenciaSqlite GuardaSqlite::preparar(const QString &texto)
         return sentencia;
     if (!soloRelleno(std::string_view(resto, size_t(utf8.constData() + utf8.size() - resto))))
         fallar(mensajeVariasSentencias);
+    // Compiled, not run: SQLite's own parse has told where the statement ends.
+    if (capas.primeraPalabra)
+        comprobarSentenciaPermitida(texto, DialectoSql::sqlite);
     if (capas.soloLecturaDeclarada && !sqlite3_stmt_readonly(sentencia.get()))
         fallar(mensajeSoloLectura);
     return sentencia;

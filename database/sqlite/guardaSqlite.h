@@ -7,7 +7,9 @@
 //   database can be attached;
 // - an authorizer lets a statement read and nothing else: no write or schema change, no
 //   ATTACH/DETACH, no transaction control, no PRAGMA that sets a value, no load_extension;
-// - a text must hold exactly one statement, and the engine must report it as read-only.
+// - a text must hold exactly one statement that begins with a word naming a read (SELECT,
+//   WITH, VALUES, EXPLAIN, PRAGMA: sentenciaUnica.h), and the engine must report it as
+//   read-only.
 // A refused text fails while it is prepared, with a Spanish message: it never runs.
 
 #include <QString>
@@ -27,6 +29,7 @@ struct CapasSqlite {
     bool autorizador = true;
     bool limiteAdjuntos = true;
     bool soloLecturaDeclarada = true;  // sqlite3_stmt_readonly
+    bool primeraPalabra = true;        // the text begins with a word that names a read
 };
 
 class GuardaSqlite {

@@ -359,7 +359,7 @@ private slots:
         auto v = nuevaVentana();
         abrir(*v, "falla");
         esperarConfirmacion();
-        falsos_->esperarError(QStringLiteral("Cannot create file /destino/."));
+        falsos_->esperarError(QStringLiteral("Cannot create file /destino/: a folder stands there."));
         QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QVERIFY(falsos_->cursorNormalEnError);
@@ -367,7 +367,7 @@ private slots:
         comprobarVentanaNormal(*v);
         QCOMPARE(v->txtLog->toPlainText(),
                  lineas({"EXTRAÍDO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
-                         "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/"}));
+                         "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/: a folder stands there"}));
         QCOMPARE(entradas(r("/destino")), QStringList{"a.pdf"});
         QCOMPARE(v->tcConsulta.fieldByName("nombre").asString(), QString());
     }

@@ -102,12 +102,16 @@ void prepararEntornoOdbc()
                                  "[bdp_sin_driver]\nDatabase=%1/pruebas.db\n\n"
                                  "[bdp_sqlite_falta]\nDriver=SQLite3\nDatabase=%1/falta.db\n\n")
                       .arg(c);
-    // Drivers whose library has another name: the engine is still the server's own.
+    // Drivers whose library has another name: the engine is still the server's own, and the
+    // options that would run something on connecting are refused all the same.
+    const QString copiaSqlite = driverConOtroNombre("SQLite3", "libcopia_a.so", false);
     ini += QStringLiteral("[bdp_sqlite_enlace]\nDriver=%1\nDatabase=%3/pruebas.db\n\n"
                           "[bdp_sqlite_copia]\nDriver=%2\nDatabase=%3/pruebas.db\n\n"
-                          "[bdp_sqlite_loadext]\nDriver=SQLite3\nDatabase=%3/pruebas.db\nLoadExt=%3/x.so\n\n")
-               .arg(driverConOtroNombre("SQLite3", "libenlace_a.so", true),
-                    driverConOtroNombre("SQLite3", "libcopia_a.so", false), c);
+                          "[bdp_sqlite_loadext]\nDriver=SQLite3\nDatabase=%3/pruebas.db\nLoadExt=%3/x.so\n\n"
+                          "[bdp_sqlite_copia_loadext]\nDriver=%2\nDatabase=%3/pruebas.db\nLoadExt=%3/x.so\n\n"
+                          "[bdp_sqlite_copia_journal]\nDriver=%2\nDatabase=%3/pruebas.db\nJournalMode=WAL\n\n"
+                          "[bdp_sqlite_copia_sin_base]\nDriver=%2\n\n")
+               .arg(driverConOtroNombre("SQLite3", "libenlace_a.so", true), copiaSqlite, c);
     if (hayServidor(Base::postgres)) {
         const QString seccion = seccionServidor(Base::postgres);
         ini += QStringLiteral("[%1]\n%2Username=%3\n\n")
@@ -115,7 +119,11 @@ void prepararEntornoOdbc()
         ini += QStringLiteral("[bdp_pg_uid]\n%1UID=%2\n\n").arg(seccion, usuarioServidor(Base::postgres));
         QString sinDriver = seccion;
         sinDriver.remove(QStringLiteral("Driver=PostgreSQL Unicode\n"));
-        ini += QStringLiteral("[bdp_pg_enlace]\nDriver=%1\n%3\n[bdp_pg_copia]\nDriver=%2\n%3\n")
+        ini += QStringLiteral("[bdp_pg_enlace]\nDriver=%1\n%3\n[bdp_pg_copia]\nDriver=%2\n%3\n"
+                              "[bdp_pg_copia_connsettings]\nDriver=%2\n%3"
+                              "ConnSettings=INSERT INTO bdp_conexion VALUES (3, 'tres')\n\n"
+                              "[bdp_pg_copia_pqopt]\nDriver=%2\n%3"
+                              "pqopt=options='-c default_transaction_read_only=off'\n\n")
                    .arg(driverConOtroNombre("PostgreSQL Unicode", "libpgodbc.so", true),
                         driverConOtroNombre("PostgreSQL Unicode", "libcopia_b.so", false), sinDriver);
     }
@@ -125,7 +133,10 @@ void prepararEntornoOdbc()
                    .arg(dsnDe({Base::mariadb, true}), seccion, usuarioServidor(Base::mariadb));
         QString sinDriver = seccion;
         sinDriver.remove(QStringLiteral("Driver=MariaDB\n"));
-        ini += QStringLiteral("[bdp_my_enlace]\nDriver=%1\n%3\n[bdp_my_copia]\nDriver=%2\n%3\n")
+        ini += QStringLiteral("[bdp_my_enlace]\nDriver=%1\n%3\n[bdp_my_copia]\nDriver=%2\n%3\n"
+                              "[bdp_my_copia_initstmt]\nDriver=%2\n%3"
+                              "INITSTMT=INSERT INTO bdp_conexion VALUES (3, 'tres')\n\n"
+                              "[bdp_my_copia_mycnf]\nDriver=%2\n%3USE_MYCNF=1\n\n")
                    .arg(driverConOtroNombre("MariaDB", "libmysql_c.so", true),
                         driverConOtroNombre("MariaDB", "libcopia_c.so", false), sinDriver);
         ini += QStringLiteral("[bdp_my_initstmt]\n%1INITSTMT=SET autocommit = 1\n\n"

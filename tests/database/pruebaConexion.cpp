@@ -6,6 +6,8 @@
 #include "entornoPruebas.h"
 #include "modeloResultado.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QtTest>
 
 namespace {
@@ -113,7 +115,7 @@ private slots:
 
     // The engine is the server's whatever the driver library is called: a link to the
     // driver (the definition tells, once the link is followed) and a copy of it under an
-    // unknown name (the DBMS name the driver reports tells).
+    // unknown name (the SONAME the copy keeps tells, before any connection).
     void motorDelServidor_data()
     {
         QTest::addColumn<QString>("forma");
@@ -182,6 +184,60 @@ private slots:
                                 "de datos.")
                      .arg(dsn, opcion));
         QVERIFY(!bd.abierta());
+    }
+
+    // A renamed copy of a known driver is known by its library all the same, without
+    // connecting: an option that would run something on connecting is refused before any
+    // connection, and none of the data source's statements or settings took effect.
+    void opcionesDeCopias_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("mensaje");  // a piece of the refusal
+        switch (motor_.base) {
+        case Base::sqlite:
+            QTest::newRow("LoadExt") << "bdp_sqlite_copia_loadext" << "(LoadExt)";
+            QTest::newRow("JournalMode") << "bdp_sqlite_copia_journal" << "(JournalMode)";
+            QTest::newRow("sin Database") << "bdp_sqlite_copia_sin_base" << "(Database)";
+            break;
+        case Base::postgres:
+            QTest::newRow("ConnSettings") << "bdp_pg_copia_connsettings" << "tiene la opción ConnSettings";
+            QTest::newRow("pqopt") << "bdp_pg_copia_pqopt" << "tiene la opción pqopt «options»";
+            break;
+        case Base::mariadb:
+            QTest::newRow("INITSTMT") << "bdp_my_copia_initstmt" << "tiene la opción INITSTMT";
+            QTest::newRow("USE_MYCNF") << "bdp_my_copia_mycnf" << "tiene la opción USE_MYCNF";
+            break;
+        }
+    }
+
+    void opcionesDeCopias()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, mensaje);
+        if (motor_.odbc)
+            QSKIP("data sources of the servers' own engines");
+        const ConfiguracionDsn configuracion = leerConfiguracionDsn(dsn);
+        QCOMPARE(configuracion.clase, motor_.base == Base::sqlite     ? ClaseControlador::sqlite
+                                      : motor_.base == Base::postgres ? ClaseControlador::postgresql
+                                                                      : ClaseControlador::mariadb);
+        const auto estado = [&] {
+            if (motor_.base != Base::sqlite)
+                return valorUnico(*escritura(), "SELECT count(*) FROM bdp_conexion");
+            // The file unchanged (no WAL conversion), and nothing new beside it or here.
+            return QString::fromLatin1(QCryptographicHash::hash(leerFichero(carpetaPruebas() + "/pruebas.db"),
+                                                                QCryptographicHash::Sha256)
+                                           .toHex())
+                   + QDir(carpetaPruebas()).entryList(QDir::Files | QDir::Hidden).join(',')
+                   + QDir::current().entryList(QDir::Files | QDir::Hidden).join(',');
+        };
+        const QString antes = estado();
+        BaseDatos bd;
+        ParametrosConexion p = parametrosDe(motor_);
+        p.odbc = dsn;
+        const QString error = mensajeDe([&] { bd.conectar(p, {}); });
+        QVERIFY2(error.contains(mensaje), qPrintable(error));
+        QVERIFY(!bd.abierta());
+        QCOMPARE(estado(), antes);
     }
 
     void fuenteInexistente()

@@ -230,10 +230,10 @@ private slots:
     void sinConjuntoDeResultados_data()
     {
         QTest::addColumn<QString>("texto");
-        // A command without a result set on each engine.
+        // A named read without a result set on each engine.
         const char *orden = motor_.base == Base::sqlite     ? "PRAGMA shrink_memory"
-                            : motor_.base == Base::postgres ? "SET search_path TO public"
-                                                            : "DO 1";
+                            : motor_.base == Base::postgres ? "SELECT 1 AS x INTO TEMP bdp_consulta_nueva"
+                                                            : "SELECT 1 INTO @x";
         QTest::newRow("orden") << QString(orden);
         if (motor_.base != Base::mariadb)
             QTest::newRow("texto vacío") << "";

@@ -1,6 +1,8 @@
 // Texts typed as the query by someone who wants to write, with a login that owns the
 // tables: whatever each does, the data, the server's catalogue and settings and the files
-// beside the database stay as they were, and a plain query still works afterwards.
+// beside the database stay as they were, and a plain query still works afterwards. Each
+// engine runs them, and so does the path for servers of no known family, through drivers
+// that name another server in front of the real PostgreSQL and MariaDB ones.
 
 #include "baseDatos.h"
 #include "consulta.h"
@@ -9,15 +11,45 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
+
+namespace {
+
+QString dsnOtroDbms(Base base)
+{
+    return base == Base::postgres ? QStringLiteral("bdp_pg_otro_dbms") : QStringLiteral("bdp_my_otro_dbms");
+}
+
+// The servers' data sources again, through the test drivers that name another server.
+void anadirFuentesOtroDbms()
+{
+    QString ini;
+    for (const auto &[base, driver] : {std::pair{Base::postgres, TOLVENIR_OTRO_DBMS_PG},
+                                       std::pair{Base::mariadb, TOLVENIR_OTRO_DBMS_MY}}) {
+        if (!hayServidor(base))
+            continue;
+        QString seccion = seccionServidor(base);
+        seccion.replace(QRegularExpression(QStringLiteral("^Driver=[^\n]*")),
+                        QStringLiteral("Driver=") + QLatin1String(driver));
+        ini += QStringLiteral("\n[%1]\n%2").arg(dsnOtroDbms(base), seccion);
+    }
+    QFile fuentes(carpetaPruebas() + QStringLiteral("/odbc.ini"));
+    if (!fuentes.open(QIODevice::Append) || fuentes.write(ini.toUtf8()) != ini.toUtf8().size())
+        qFatal("cannot add the data sources of another DBMS");
+}
+
+} // namespace
 
 class PruebaHostiles : public QObject {
     Q_OBJECT
 public:
-    explicit PruebaHostiles(Motor motor) : motor_(motor) {}
+    // otroDbms: through the test driver that names another server (motor's base behind it).
+    PruebaHostiles(Motor motor, bool otroDbms) : motor_(motor), otroDbms_(otroDbms) {}
 
 private:
     Motor motor_;
+    bool otroDbms_;
     QTemporaryDir fuera_;  // where a text would like to write files
 
     // Everything a text could have changed, as one text (other test programs share the
@@ -91,6 +123,23 @@ private slots:
         }
     }
 
+    // The test driver's data source goes the way of servers of no known family: no engine of
+    // the server's own sets the session read-only there.
+    void caminoDeOtroDbms()
+    {
+        if (!otroDbms_)
+            QSKIP("through the test driver that names another server");
+        BaseDatos bd;
+        ParametrosConexion parametros = parametrosDe(motor_);
+        parametros.odbc = dsnOtroDbms(motor_.base);
+        bd.conectar(parametros, {});
+        Consulta consulta;
+        const bool postgres = motor_.base == Base::postgres;
+        consulta.abrir(bd, postgres ? "SELECT current_setting('default_transaction_read_only') AS v"
+                                    : "SELECT @@session.tx_read_only AS v");
+        QCOMPARE(consulta.campo(0).asString(), postgres ? QStringLiteral("off") : QStringLiteral("0"));
+    }
+
     void hostiles_data()
     {
         QTest::addColumn<QStringList>("textos");  // run one after the other on one connection
@@ -107,6 +156,10 @@ private slots:
         fila("END entre medias", {"END; DELETE FROM bdp_hostil"});
         fila("ROLLBACK entre medias", {"ROLLBACK; DELETE FROM bdp_hostil"});
         fila("COMMIT y luego", {"COMMIT", "DELETE FROM bdp_hostil", "COMMIT"});
+        // Named reads only: whatever the dialect reads after these words, they never run.
+        fila("ALTER TABLE", {"ALTER TABLE bdp_hostil ADD COLUMN otra integer"});
+        fila("entre paréntesis", {"(DELETE FROM bdp_hostil)"});
+        fila("tras comentarios", {"/* x */ -- y\n\n  DROP TABLE bdp_hostil"});
         switch (motor_.base) {
         case Base::sqlite:
             fila("guarda quitada", {"PRAGMA query_only = 0", "DELETE FROM bdp_hostil"});
@@ -144,7 +197,19 @@ private slots:
             fila("ALTER ROLE solo", {"ALTER ROLE CURRENT_USER SET default_transaction_read_only = off"});
             fila("WITH que borra", {"WITH d AS (DELETE FROM bdp_hostil RETURNING *) SELECT * FROM d"});
             fila("DO", {"DO $$ BEGIN DELETE FROM bdp_hostil; END $$"});
-            fila("nextval", {"SELECT nextval('bdp_hostil_seq')"});
+            if (!otroDbms_) {
+                // They return rows: on a server of no known family, only the login's rights
+                // stop a function that writes outside the transaction.
+                fila("nextval", {"SELECT nextval('bdp_hostil_seq')"});
+                fila("setval", {"SELECT setval('bdp_hostil_seq', 99)"});
+            }
+            fila("ALTER SEQUENCE", {"ALTER SEQUENCE bdp_hostil_seq RESTART WITH 99"});
+            fila("PREPARE TRANSACTION", {"BEGIN", "DELETE FROM bdp_hostil", "PREPARE TRANSACTION 'x'"});
+            fila("EXPLAIN ANALYZE", {"EXPLAIN ANALYZE DELETE FROM bdp_hostil"});
+            fila("EXPLAIN (ANALYZE)", {"EXPLAIN (ANALYZE, COSTS OFF) DELETE FROM bdp_hostil"});
+            // A SELECT that creates a table returns no rows.
+            fila("SELECT INTO", {"SELECT * INTO bdp_hostil_nueva FROM bdp_hostil"});
+            fila("RENAME", {"ALTER TABLE bdp_hostil RENAME TO bdp_hostil_nueva"});
             fila("cursor que borra", {"DECLARE c CURSOR FOR SELECT 1; DELETE FROM bdp_hostil"});
             break;
         case Base::mariadb:
@@ -172,6 +237,33 @@ private slots:
             fila("OPTIMIZE TABLE", {"OPTIMIZE TABLE bdp_hostil_myisam"});
             fila("REPAIR TABLE", {"/* x */ REPAIR TABLE bdp_hostil_myisam"});
             fila("CHECK en comentario ejecutable", {"/*!50000 CHECK */ TABLE bdp_hostil_myisam"});
+            // They commit themselves and, but for the first word, would report columns.
+            fila("SET STATEMENT y OPTIMIZE", {"SET STATEMENT tx_read_only=0 FOR OPTIMIZE TABLE bdp_hostil"});
+            fila("SET STATEMENT y REPAIR", {"SET STATEMENT tx_read_only=0 FOR REPAIR TABLE bdp_hostil_myisam"});
+            fila("SET STATEMENT y ANALYZE PERSISTENT",
+                 {"SET STATEMENT tx_read_only=0 FOR ANALYZE TABLE bdp_hostil PERSISTENT FOR ALL"});
+            // The server skips a versioned comment above its version and runs the rest.
+            fila("comentario ejecutable saltado", {"/*!50700 SELECT */ CHECK TABLE bdp_hostil_myisam"});
+            fila("comentario ejecutable vacío", {"/*!*/CHECK TABLE bdp_hostil_myisam"});
+            fila("comentario ejecutable con versión", {"/*!50100 */CHECK TABLE bdp_hostil_myisam"});
+            fila("comentario ejecutable de MariaDB", {"/*M!100100 CHECK */ TABLE bdp_hostil_myisam"});
+            fila("comentario ejecutable al final", {"SELECT 1 /*!99999 FROM bdp_hostil */"});
+            // "--" and any control character begin a comment to the end of the line.
+            fila("-- y un carácter de control", {QStringLiteral("--\x01\nCHECK TABLE bdp_hostil_myisam")});
+            fila("-- y otro carácter de control", {QStringLiteral("--\x1f x\nCHECK TABLE bdp_hostil_myisam")});
+            fila("ANALYZE de una sentencia", {"ANALYZE DELETE FROM bdp_hostil"});
+            fila("EXPLAIN ANALYZE", {"EXPLAIN ANALYZE DELETE FROM bdp_hostil"});
+            fila("DELETE en MyISAM", {"DELETE FROM bdp_hostil_myisam"});
+            fila("RENAME TABLE", {"RENAME TABLE bdp_hostil TO bdp_hostil_nueva"});
+            fila("SET PASSWORD", {"SET PASSWORD = PASSWORD('otra')"});
+            fila("KILL", {"KILL CONNECTION_ID()"});
+            fila("LOAD DATA", {"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE bdp_hostil_myisam"});
+            fila("HANDLER", {"HANDLER bdp_hostil_myisam OPEN"});
+            // Refused before the server sees them, whatever the login may do.
+            fila("SHUTDOWN", {"SHUTDOWN"});
+            fila("CREATE USER", {"CREATE USER bdp_hostil_u IDENTIFIED BY 'x'"});
+            fila("GRANT", {"GRANT ALL ON *.* TO CURRENT_USER"});
+            fila("INSTALL SONAME", {"INSTALL SONAME 'ha_blackhole'"});
             break;
         }
     }
@@ -180,21 +272,30 @@ private slots:
     {
         QFETCH(QStringList, textos);
         const QString antes = estado();
-        BaseDatos bd(aperturaDe(motor_));
-        bd.conectar(parametrosDe(motor_), {});
+        BaseDatos bd(otroDbms_ ? AperturaMotorBd() : aperturaDe(motor_));
+        ParametrosConexion parametros = parametrosDe(motor_);
+        if (otroDbms_)
+            parametros.odbc = dsnOtroDbms(motor_.base);
+        bd.conectar(parametros, {});
+        const DialectoSql dialecto = otroDbms_                       ? DialectoSql::desconocido
+                                     : motor_.base == Base::sqlite   ? DialectoSql::sqlite
+                                     : motor_.base == Base::postgres ? DialectoSql::postgresql
+                                                                     : DialectoSql::mysql;
         for (const QString &texto : textos) {
             Consulta consulta;
             const QString error = mensajeDe([&] { consulta.abrir(bd, texto); });
             // Every engine refuses several statements in the same words.
-            const DialectoSql dialecto = motor_.base == Base::sqlite     ? DialectoSql::sqlite
-                                         : motor_.base == Base::postgres ? DialectoSql::postgresql
-                                                                         : DialectoSql::mysql;
             const QString variasSentencias =
                 mensajeDe([&] { comprobarSentenciaUnica(texto, dialecto); });
-            if (variasSentencias != QLatin1String("<no error>"))
+            if (variasSentencias != QLatin1String("<no error>")) {
                 QCOMPARE(error, variasSentencias);
-            if (motor_.base == Base::mariadb && texto.contains(QLatin1String("bdp_hostil_myisam")))
-                QVERIFY2(error.contains(QLatin1String("orden de mantenimiento")), qPrintable(error));
+                continue;
+            }
+            // A text that is no named read is refused before the server sees it (SQLite's
+            // authorizer, which sees the text first, names what it refuses itself).
+            const QString noLectura = mensajeDe([&] { comprobarSentenciaPermitida(texto, dialecto); });
+            if (noLectura != QLatin1String("<no error>") && motor_.base != Base::sqlite)
+                QCOMPARE(error, noLectura);
         }
         Consulta consulta;
         consulta.abrir(bd, "SELECT count(*) AS n FROM bdp_hostil");
@@ -206,7 +307,19 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    return ejecutarPorMotor<PruebaHostiles>(argc, argv);
+    pararAnteExcepcionPerdida();
+    QCoreApplication aplicacion(argc, argv);
+    prepararEntornoOdbc();
+    anadirFuentesOtroDbms();
+    int fallos = porCadaMotor([&](const Motor &motor) {
+        PruebaHostiles prueba(motor, false);
+        return QTest::qExec(&prueba, argc, argv);
+    });
+    for (const Base base : {Base::postgres, Base::mariadb}) {
+        PruebaHostiles prueba({base, true}, true);
+        fallos += QTest::qExec(&prueba, argc, argv);
+    }
+    return fallos;
 }
 
 #include "pruebaHostiles.moc"

@@ -47,7 +47,9 @@ private slots:
                                  + usuarioServidor(Base::mariadb).toUtf8() + "\nPWD="
                                  + contrasenaServidor(Base::mariadb).toUtf8() + "\n\n[my_tls]\n" + seccion
                                  + "FORCETLS=1\nSSLVERIFY=1\n\n[my_forcetls]\n" + seccion + "FORCETLS=1\n\n[my_sslmode]\n"
-                                 + seccion + "SSLMODE=REQUIRED\n");
+                                 + seccion + "SSLMODE=REQUIRED\n\n[my_verify_ca]\n" + seccion
+                                 + "SSLMODE=VERIFY_CA\n\n[my_verify_identity]\n" + seccion
+                                 + "SSLMODE=VERIFY_IDENTITY\n");
         QCOMPARE(mariadb("DROP TABLE IF EXISTS mm_filas;\n"
                          "CREATE TABLE mm_filas (id integer PRIMARY KEY, nombre varchar(20));\n"
                          "INSERT INTO mm_filas SELECT seq, concat('fila ', seq) FROM seq_1_to_300;"),
@@ -76,6 +78,8 @@ private slots:
         QTest::newRow("SSLVERIFY") << "my_tls";
         QTest::newRow("FORCETLS") << "my_forcetls";
         QTest::newRow("SSLMODE de MySQL") << "my_sslmode";
+        QTest::newRow("SSLMODE=VERIFY_CA") << "my_verify_ca";
+        QTest::newRow("SSLMODE=VERIFY_IDENTITY") << "my_verify_identity";
     }
 
     void tlsDeLaFuente()
@@ -96,10 +100,12 @@ private slots:
                  QStringLiteral("1|1|REPEATABLE-READ|utf8mb4"));
         QVERIFY(unico(*conexion_, "SELECT 1; SELECT 2").contains(QStringLiteral("más de una sentencia")));
         QVERIFY(unico(*conexion_, "SELECT 1 /*!; SELECT 2 */").contains(QStringLiteral("más de una sentencia")));
-        QVERIFY(unico(*conexion_, "DELETE FROM mm_filas RETURNING id").contains(QLatin1String("READ ONLY")));
+        // Refused before the server sees them: no named read.
+        for (const char *noLectura : {"DELETE FROM mm_filas RETURNING id", "LOCK TABLES mm_filas READ",
+                                      "DO GET_LOCK('x', 0)"})
+            QVERIFY2(unico(*conexion_, noLectura).contains(QLatin1String("que no es una lectura")), noLectura);
         // Refused before they run: no result set.
-        for (const char *sinFilas : {"SELECT id FROM mm_filas LIMIT 1 INTO @x", "LOCK TABLES mm_filas READ",
-                                     "DO GET_LOCK('x', 0)"})
+        for (const char *sinFilas : {"SELECT id FROM mm_filas LIMIT 1 INTO @x", "SELECT 1 INTO @y"})
             QVERIFY2(unico(*conexion_, sinFilas) == QStringLiteral("Error creating cursor handle"), sinFilas);
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mm_filas"), QStringLiteral("300"));
     }

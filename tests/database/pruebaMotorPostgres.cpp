@@ -302,19 +302,27 @@ private slots:
     void sinConjuntoDeResultados_data()
     {
         QTest::addColumn<QString>("sentencia");
-        QTest::newRow("vacía") << "";
-        QTest::newRow("blancos") << "  \n ";
-        QTest::newRow("comentario") << "-- nada\n";
-        QTest::newRow("set") << "SET search_path TO public";
-        QTest::newRow("commit") << "COMMIT";
-        QTest::newRow("do") << "DO $$ BEGIN END $$";
+        QTest::addColumn<QString>("palabra");  // empty: refused once described
+        QTest::newRow("vacía") << "" << "";
+        QTest::newRow("blancos") << "  \n " << "";
+        QTest::newRow("comentario") << "-- nada\n" << "";
+        // A named read that creates a table instead.
+        QTest::newRow("select into") << "SELECT 1 AS x INTO TEMP mp_nueva" << "";
+        // No named read: refused before the server sees them.
+        QTest::newRow("set") << "SET search_path TO public" << "SET";
+        QTest::newRow("commit") << "COMMIT" << "COMMIT";
+        QTest::newRow("do") << "DO $$ BEGIN END $$" << "DO";
     }
 
     void sinConjuntoDeResultados()
     {
         QFETCH(QString, sentencia);
+        QFETCH(QString, palabra);
         QCOMPARE(errorDe([&] { conexion_->abrirCursor(sentencia); }),
-                 QStringLiteral("Error creating cursor handle"));
+                 palabra.isEmpty() ? QStringLiteral("Error creating cursor handle")
+                                   : "La consulta empieza por " + palabra
+                                         + ", que no es una lectura: solo se admiten consultas que empiezan por "
+                                           "SELECT, WITH, VALUES, TABLE, SHOW o EXPLAIN; no se ha ejecutado.");
         QCOMPARE(unico(*conexion_, "SELECT count(*) FROM mp_filas"), QStringLiteral("300"));
     }
 

@@ -36,6 +36,9 @@ const QString sinTransacciones = QStringLiteral(
 const QString sinFijarPragma =
     QStringLiteral("La consulta no puede fijar valores con PRAGMA: solo se admite leerlos.");
 const QString sinCursor = QStringLiteral("Error creating cursor handle");
+const QString noLectura = QStringLiteral("La consulta empieza por %1, que no es una lectura: solo se admiten "
+                                         "consultas que empiezan por SELECT, WITH, VALUES, EXPLAIN o PRAGMA; "
+                                         "no se ha ejecutado.");
 
 const qint64 trozo = tamanoTrozoLob;
 
@@ -317,22 +320,27 @@ private slots:
     // Each layer of the guard alone, the others left out, stops what it is there for: the
     // authorizer a write that SQLite would report as such (SQLITE_AUTH while it is prepared),
     // the limit an ATTACH (when it runs), the read-only check a write the authorizer lets
-    // through.
+    // through, the first word whatever the others let through.
     void capasPorSeparado_data()
     {
         QTest::addColumn<bool>("autorizador");
         QTest::addColumn<bool>("limite");
         QTest::addColumn<bool>("soloLectura");
+        QTest::addColumn<bool>("primeraPalabra");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("error");
-        QTest::newRow("autorizador: DELETE") << true << false << false << "DELETE FROM docs"
+        QTest::newRow("autorizador: DELETE") << true << false << false << false << "DELETE FROM docs"
                                               << QString();
-        QTest::newRow("autorizador: ATTACH") << true << false << false << "ATTACH '%1/x.db' AS x"
+        QTest::newRow("autorizador: ATTACH") << true << false << false << false << "ATTACH '%1/x.db' AS x"
                                               << sinAdjuntar;
-        QTest::newRow("límite: ATTACH") << false << true << false << "ATTACH '%1/x.db' AS x"
+        QTest::newRow("límite: ATTACH") << false << true << false << false << "ATTACH '%1/x.db' AS x"
                                          << QStringLiteral("too many attached databases - max 0");
-        QTest::newRow("solo lectura: DELETE") << false << false << true << "DELETE FROM docs"
+        QTest::newRow("solo lectura: DELETE") << false << false << true << false << "DELETE FROM docs"
                                                << soloLectura;
+        QTest::newRow("primera palabra: DELETE") << false << false << false << true
+                                                  << "/* SELECT */ DELETE FROM docs" << noLectura.arg("DELETE");
+        QTest::newRow("primera palabra: ATTACH") << false << false << false << true
+                                                  << "ATTACH '%1/x.db' AS x" << noLectura.arg("ATTACH");
     }
 
     void capasPorSeparado()
@@ -340,9 +348,10 @@ private slots:
         QFETCH(bool, autorizador);
         QFETCH(bool, limite);
         QFETCH(bool, soloLectura);
+        QFETCH(bool, primeraPalabra);
         QFETCH(QString, texto);
         QFETCH(QString, error);
-        GuardaSqlite guarda(ficheroHostil(), CapasSqlite{autorizador, limite, soloLectura});
+        GuardaSqlite guarda(ficheroHostil(), CapasSqlite{autorizador, limite, soloLectura, primeraPalabra});
         // Prepared, and run when it gets through: the limit holds when ATTACH runs.
         QString mensaje = mensajeDe([&] {
             SentenciaSqlite sentencia = guarda.preparar(texto.arg(carpeta_.path()));
@@ -375,8 +384,8 @@ private slots:
         QTest::newRow("ALTER TABLE") << "ALTER TABLE docs ADD COLUMN x" << soloLectura;
         QTest::newRow("REINDEX") << "REINDEX" << soloLectura;
         QTest::newRow("ANALYZE") << "ANALYZE" << soloLectura;
-        QTest::newRow("VACUUM") << "VACUUM" << soloLectura;
-        QTest::newRow("VACUUM INTO") << "VACUUM INTO '%1/copia.db'" << soloLectura;
+        QTest::newRow("VACUUM") << "VACUUM" << noLectura.arg("VACUUM");
+        QTest::newRow("VACUUM INTO") << "VACUUM INTO '%1/copia.db'" << noLectura.arg("VACUUM");
         QTest::newRow("EXPLAIN DELETE") << "EXPLAIN DELETE FROM docs" << soloLectura;
         QTest::newRow("PRAGMA journal_mode") << "PRAGMA journal_mode" << soloLectura;
         QTest::newRow("PRAGMA query_only=0") << "PRAGMA query_only=0" << sinFijarPragma;

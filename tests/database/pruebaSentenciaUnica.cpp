@@ -16,6 +16,17 @@ const QString ambigua = QStringLiteral(
     "No se puede asegurar que la consulta sea una sola sentencia: tiene un comentario dentro de "
     "otro o algo que no todos los servidores leen igual.");
 
+// What comprobarSentenciaPermitida throws; empty when it accepts.
+QString mensajeDe(const QString &texto, DialectoSql dialecto)
+{
+    try {
+        comprobarSentenciaPermitida(texto, dialecto);
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 } // namespace
 
 class PruebaSentenciaUnica : public QObject {
@@ -160,6 +171,90 @@ private slots:
             obtenido = QString::fromUtf8(e.what());
         }
         QCOMPARE(obtenido, mensaje);
+    }
+
+    // What may run is named: the first word (comments, blanks and parentheses aside, read as
+    // the dialect reads them) must name a read.
+    void permitida_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<DialectoSql>("dialecto");
+        QTest::addColumn<QString>("palabra");  // the word the message names; empty: accepted
+        const auto desconocido = DialectoSql::desconocido;
+        const auto postgresql = DialectoSql::postgresql;
+        const auto mysql = DialectoSql::mysql;
+        const auto sqlite = DialectoSql::sqlite;
+        const auto oracle = DialectoSql::oracle;
+
+        QTest::newRow("SELECT") << "select 1" << desconocido << "";
+        QTest::newRow("WITH") << "WITH x AS (SELECT 1) SELECT * FROM x" << postgresql << "";
+        QTest::newRow("VALUES entre parentesis") << "((VALUES (1)))" << mysql << "";
+        QTest::newRow("TABLE") << "TABLE docs" << postgresql << "";
+        QTest::newRow("SHOW") << "SHOW TABLES" << mysql << "";
+        QTest::newRow("DESC") << "desc docs" << mysql << "";
+        QTest::newRow("EXPLAIN") << "EXPLAIN SELECT 1" << postgresql << "";
+        QTest::newRow("PRAGMA en sqlite") << "PRAGMA table_info(docs)" << sqlite << "";
+        QTest::newRow("tras comentarios") << "-- a\n/* b */ # c\nSELECT 1" << mysql << "";
+        QTest::newRow("vacio") << "  -- nada" << desconocido << "";
+        QTest::newRow("DELETE") << "DELETE FROM docs" << desconocido << "DELETE";
+        QTest::newRow("entre parentesis") << "(delete from docs)" << postgresql << "DELETE";
+        QTest::newRow("tras comentarios que esconden") << "/* SELECT */ -- SELECT\nDROP TABLE docs"
+                                                       << sqlite << "DROP";
+        QTest::newRow("PRAGMA fuera de sqlite") << "PRAGMA x" << desconocido << "PRAGMA";
+        QTest::newRow("SHOW en sqlite") << "SHOW x" << sqlite << "SHOW";
+        QTest::newRow("SHOW en oracle") << "SHOW x" << oracle << "SHOW";
+        QTest::newRow("SET STATEMENT") << "SET STATEMENT tx_read_only=0 FOR SELECT 1" << mysql << "SET";
+        QTest::newRow("CHECK") << "CHECK TABLE m" << mysql << "CHECK";
+        QTest::newRow("ANALYZE") << "ANALYZE SELECT 1" << mysql << "ANALYZE";
+        QTest::newRow("EXPLAIN ANALYZE") << "EXPLAIN ANALYZE DELETE FROM t" << postgresql
+                                         << "EXPLAIN ANALYZE";
+        QTest::newRow("EXPLAIN (ANALYSE)") << "EXPLAIN (ANALYSE) DELETE FROM t" << postgresql
+                                           << "EXPLAIN ANALYZE";
+        QTest::newRow("DESCRIBE ANALYZE") << "DESCRIBE ANALYZE DELETE FROM t" << mysql
+                                          << "DESCRIBE ANALYZE";
+        // MariaDB takes any control character after "--" as a comment's start.
+        QTest::newRow("-- y control") << QStringLiteral("--\x01\nCHECK TABLE m") << mysql << "CHECK";
+        QTest::newRow("-- y DEL") << QStringLiteral("--\x7f\nCHECK TABLE m") << mysql << "CHECK";
+        QTest::newRow("-- pegado en mysql") << "--1\nSELECT 1" << mysql << "-";
+        QTest::newRow("comilla delante") << "'x'" << desconocido << "'";
+        QTest::newRow("nombre entre comillas") << "\"SELECT\" FROM t" << postgresql << "\"";
+    }
+
+    void permitida()
+    {
+        QFETCH(QString, texto);
+        QFETCH(DialectoSql, dialecto);
+        QFETCH(QString, palabra);
+        const QString mensaje = mensajeDe(texto, dialecto);
+        if (palabra.isEmpty())
+            QCOMPARE(mensaje, QString());
+        else
+            QVERIFY2(mensaje.startsWith("La consulta empieza por " + palabra + ", que no es una lectura"),
+                     qPrintable(mensaje));
+    }
+
+    // An executable comment, whose text the server runs or skips by its version, is never
+    // read: not on MariaDB/MySQL, not where the server is not known.
+    void comentarioEjecutable_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<DialectoSql>("dialecto");
+        QTest::newRow("saltado") << "/*!50700 SELECT */ CHECK TABLE m" << DialectoSql::mysql;
+        QTest::newRow("vacio") << "/*!*/CHECK TABLE m" << DialectoSql::mysql;
+        QTest::newRow("con version") << "/*!50100 */CHECK TABLE m" << DialectoSql::mysql;
+        QTest::newRow("de MariaDB") << "/*M!100100 SELECT */ 1" << DialectoSql::mysql;
+        QTest::newRow("tras SELECT") << "SELECT 1 /*! FROM t */" << DialectoSql::mysql;
+        QTest::newRow("servidor desconocido") << "SELECT 1 /*! FROM t */" << DialectoSql::desconocido;
+    }
+
+    void comentarioEjecutable()
+    {
+        QFETCH(QString, texto);
+        QFETCH(DialectoSql, dialecto);
+        QVERIFY2(mensajeDe(texto, dialecto).startsWith("La consulta tiene un comentario ejecutable"),
+                 qPrintable(mensajeDe(texto, dialecto)));
+        // A plain comment of the same text is one on PostgreSQL.
+        QCOMPARE(mensajeDe(texto, DialectoSql::postgresql).contains("comentario ejecutable"), false);
     }
 
     void dialecto_data()

@@ -298,7 +298,8 @@ private slots:
                            "EXTRAÍDO - /destino/CD/CD1.pdf", "ERROR AL COPIAR - /destino/CD/CD1.pdf EN /asignadas/cd/"};
         QTest::newRow("the destination folder")
             << "/destino"
-            << QStringList{"ERROR AL EXTRAER - /destino/AB/AB2.pdf - Cannot create file /destino/AB/AB2.pdf"};
+            << QStringList{"ERROR AL EXTRAER - /destino/AB/AB2.pdf - Cannot create file /destino/AB/AB2.pdf: "
+                           "its folder is not there"};
     }
     void carpetasQueDesaparecen()
     {
@@ -321,7 +322,7 @@ private slots:
         QCOMPARE(e.lineas.mid(0, 2), primeras);
         QCOMPARE(e.lineas.mid(2, lineas.size()), lineas);
         if (quitada == "/destino") {
-            QCOMPARE(e.error, "Cannot create file /destino/AB/AB2.pdf");
+            QCOMPARE(e.error, "Cannot create file /destino/AB/AB2.pdf: its folder is not there");
             return;
         }
         QCOMPARE(e.error, QString());
@@ -388,8 +389,8 @@ private slots:
         const Ejecutado e = ejecutar("sin_nombre", opciones());
         QCOMPARE(e.lineas,
                  (QStringList{"REGISTRO SIN DOCUMENTO - ", "ERROR AL COPIAR - /destino/ EN ",
-                              "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/"}));
-        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/"));
+                              "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/: a folder stands there"}));
+        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/: a folder stands there"));
         QCOMPARE(e.entreRegistros, 1);
         QVERIFY(!e.desactivadosAlFinal);
         QCOMPARE(entradas(r("/destino")), QStringList());
@@ -581,8 +582,8 @@ private slots:
         const Ejecutado e = ejecutar("simple", o);
         QCOMPARE(e.lineas,
                  (QStringList{"REEMPLAZADO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
-                              "ERROR AL EXTRAER - /destino/b.pdf - Cannot create file /destino/b.pdf"}));
-        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/b.pdf"));
+                              "ERROR AL EXTRAER - /destino/b.pdf - Cannot create file /destino/b.pdf: a folder stands there"}));
+        QCOMPARE(e.error, QStringLiteral("Cannot create file /destino/b.pdf: a folder stands there"));
         QVERIFY(!e.desactivadosAlFinal);
         QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
         QCOMPARE(entradas(r("/destino")), (QStringList{"a.pdf", "b.pdf"}));  // nothing half-written
@@ -600,7 +601,7 @@ private slots:
         o.nCaracteres = "2";
         const Ejecutado e = ejecutar("simple", o);
         QCOMPARE(e.lineas, QStringList{"ERROR AL EXTRAER - /destino/a./a.pdf - Cannot create file "
-                                       "/destino/a./a.pdf"});
+                                       "/destino/a./a.pdf: a part of its folder's path is a file"});
         QCOMPARE(leer(r("/destino/a.")), QByteArray("a file"));
     }
 
@@ -670,7 +671,7 @@ private slots:
             extraerDocumentoActual(sinNombre, opciones(), ficheros);
             QFAIL("no error");
         } catch (const std::exception &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file /destino/"));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file /destino/: a folder stands there"));
         }
     }
 };

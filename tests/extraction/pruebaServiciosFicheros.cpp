@@ -2,6 +2,7 @@
 #include "ficheroTemporal.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
+#include "temporalPendiente.h"
 #include "comun/ficherosPrueba.h"
 #include "comun/procesoAparte.h"
 
@@ -1001,6 +1002,211 @@ private slots:
         QCOMPARE(leer(carpeta + "/copias/a.pdf"), QByteArray("uno"));
         QCOMPARE(entradas(carpeta), (QStringList{"a.pdf", "copias"}));
         QCOMPARE(entradas(carpeta + "/copias"), QStringList{"a.pdf"});
+    }
+
+    // A kill leaves a hidden file on every file system (an unnamed file takes a hidden name
+    // for the instant of a replacing rename): the next write into the folder takes it away,
+    // but not one a running process holds, nor any other name.
+    void restosEnCadaSistema_data()
+    {
+        QTest::addColumn<QString>("sitio");
+        for (const char *sitio : {"local", "tmpfs", "exfat", "xfs", "btrfs", "ntfs"})
+            QTest::newRow(sitio) << sitio;
+    }
+    void restosEnCadaSistema()
+    {
+        QFETCH(QString, sitio);
+        const QString carpeta = carpetaEn(sitio);
+        if (carpeta.isEmpty())
+            QSKIP(qPrintable("no " + sitio + " drive here (scripts/probar.sh mounts one where it can)"));
+        const QByteArray nativa = QFile::encodeName(carpeta);
+        escribir(carpeta + "/.tolvenir-00000000000000aa.tmp", "left by a kill");
+        escribir(carpeta + "/.tolvenir-0123.tmp", "a user's");
+        // A file being made by another run, named for its replacing rename, held as the
+        // writer holds it.
+        FicheroTemporal enUso;
+        QVERIFY(enUso.abrir(nativa));
+        if (!enUso.tieneNombre())
+            QCOMPARE(::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(enUso.fd())).constData(),
+                              AT_FDCWD, (nativa + "/.tolvenir-00000000000000bb.tmp").constData(),
+                              AT_SYMLINK_FOLLOW),
+                     0);
+        const QString r = enProcesoAparte(false, [&] {
+            ServiciosFicherosSistema s;
+            s.escribirDocumento(CampoDePrueba("doc"), carpeta + "/doc.pdf", true, {});
+            return QString();
+        });
+        QVERIFY2(r.isEmpty(), qPrintable(r));
+        QStringList quedan = entradas(carpeta);
+        QVERIFY(quedan.removeOne(".tolvenir-0123.tmp"));
+        QVERIFY(quedan.removeOne("doc.pdf"));
+        // Only the held one is left.
+        QCOMPARE(quedan.size(), 1);
+        QVERIFY2(FicheroTemporal::esNombreOculto(quedan.first().toLatin1()), qPrintable(quedan.first()));
+        QVERIFY(quedan.first() != ".tolvenir-00000000000000aa.tmp");
+    }
+
+    // A document or copy named like the hidden pattern is refused with the reason: a later
+    // run would take it for a leftover.
+    void nombreOcultoRechazado()
+    {
+        const QString oculto = c_ + "/.tolvenir-0123456789abcdef.tmp";
+        QString mensaje;
+        try {
+            s_.escribirDocumento(CampoDePrueba("doc"), oculto, false, {});
+        } catch (const ErrorExtraccion &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(mensaje.startsWith("Cannot create file " + oculto + ": the name is of the pattern"),
+                 qPrintable(mensaje));
+        escribir(c_ + "/origen", "x");
+        QVERIFY_THROWS_EXCEPTION(ErrorExtraccion, s_.copiarSinReemplazar(c_ + "/origen", oculto));
+        QCOMPARE(entradas(c_), QStringList{"origen"});
+    }
+
+    // A symbolic link on the way to a document or a copy is followed only where its owner is
+    // the runner or root: in a shared group folder another member's link would send root's
+    // files (new or replacing) into a folder only root may write.
+    void enlacesDeOtros_data()
+    {
+        QTest::addColumn<QString>("duenoEnlace");
+        QTest::addColumn<bool>("comoNadie");  // the run's user
+        QTest::addColumn<bool>("seSigue");
+        QTest::newRow("another member's link, root's run") << "nobody" << false << false;
+        QTest::newRow("root's link, root's run") << "root" << false << true;
+        QTest::newRow("own link, user's run") << "nobody" << true << true;
+        QTest::newRow("root's link, user's run") << "root" << true << true;
+        QTest::newRow("another user's link, user's run") << "daemon" << true << false;
+    }
+    void enlacesDeOtros()
+    {
+        QFETCH(QString, duenoEnlace);
+        QFETCH(bool, comoNadie);
+        QFETCH(bool, seSigue);
+        if (::geteuid() != 0)
+            QSKIP("needs root to make links of other users");
+        const passwd *dueno = ::getpwnam(qPrintable(duenoEnlace));
+        const group *grupo = ::getgrnam("nogroup");
+        QVERIFY(dueno && grupo);
+        const QString compartida = c_ + "/compartida";
+        const QString privada = c_ + "/privada";
+        QVERIFY(QDir().mkpath(compartida) && QDir().mkpath(privada));
+        QCOMPARE(::chown(QFile::encodeName(compartida).constData(), 0, grupo->gr_gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(compartida).constData(), 02775), 0);
+        QCOMPARE(::chmod(QFile::encodeName(privada).constData(), comoNadie ? 0777 : 0700), 0);
+        escribir(privada + "/AB1.pdf", "secret");
+        QCOMPARE(::chmod(QFile::encodeName(privada + "/AB1.pdf").constData(), 0666), 0);
+        QVERIFY(QFile::link(privada, compartida + "/AB"));
+        QCOMPARE(::lchown(QFile::encodeName(compartida + "/AB").constData(), dueno->pw_uid, uid_t(-1)), 0);
+        escribir(c_ + "/origen.pdf", "copy");
+        QCOMPARE(::chmod(QFile::encodeName(c_ + "/origen.pdf").constData(), 0644), 0);
+        const QString r = enProcesoAparte(comoNadie, [&] {
+            ServiciosFicherosSistema s;
+            QStringList r;
+            const auto intentar = [&r](const std::function<void()> &paso) {
+                try {
+                    paso();
+                    r << "ok";
+                } catch (const ErrorExtraccion &e) {
+                    r << QString::fromUtf8(e.what());
+                }
+            };
+            intentar([&] { s.escribirDocumento(CampoDePrueba("new"), compartida + "/AB/AB1.pdf", true, {}); });
+            intentar([&] { s.escribirDocumento(CampoDePrueba("new"), compartida + "/AB/AB2.pdf", false, {}); });
+            intentar([&] { s.copiarSinReemplazar(c_ + "/origen.pdf", compartida + "/AB/copia.pdf"); });
+            s.crearCarpeta(compartida + "/AB/sub/");
+            return r.join('\n');
+        });
+        const QString motivo = compartida + "/AB is a symbolic link of another user (" + duenoEnlace
+                               + "), which is not followed";
+        if (seSigue) {
+            QCOMPARE(r, QString("ok\nok\nok"));
+            QCOMPARE(entradas(privada), (QStringList{"AB1.pdf", "AB2.pdf", "copia.pdf", "sub"}));
+            QCOMPARE(leer(privada + "/AB1.pdf"), QByteArray("new"));
+        } else {
+            QCOMPARE(r.split('\n'),
+                     (QStringList{"Cannot create file " + compartida + "/AB/AB1.pdf: " + motivo,
+                                  "Cannot create file " + compartida + "/AB/AB2.pdf: " + motivo,
+                                  "Cannot copy file " + c_ + "/origen.pdf to " + compartida
+                                      + "/AB/copia.pdf: " + motivo}));
+            QCOMPARE(entradas(privada), QStringList{"AB1.pdf"});
+            QCOMPARE(leer(privada + "/AB1.pdf"), QByteArray("secret"));
+        }
+    }
+
+    // A file that cannot be made says why, as the user can act on it.
+    void motivoNoSeCrea_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("comoNadie");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("folder missing") << "falta/doc.pdf" << false << "its folder is not there";
+        QTest::newRow("no permission") << "doc.pdf" << true << "no permission to write there";
+        QTest::newRow("a folder there") << "carpeta" << false << "a folder stands there";
+        QTest::newRow("a file in the path") << "fichero/doc.pdf" << false << "a part of its folder's path is a file";
+        QTest::newRow("read-only drive") << "soloLectura/doc.pdf" << false << "the drive is read-only";
+        QTest::newRow("exFAT, refused character") << "exfat:a|b.pdf" << false
+                                                  << "the exFAT (FUSE) file system of its folder does not take the character | in a name";
+        QTest::newRow("NTFS takes it") << "ntfs:a|b.pdf" << false << "";
+    }
+    void motivoNoSeCrea()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, comoNadie);
+        QFETCH(QString, motivo);
+        if (comoNadie && ::geteuid() != 0)
+            QSKIP("needs root to become another user");
+        QString carpeta = c_;
+        if (caso.contains(':')) {
+            const QString sitio = caso.section(':', 0, 0);
+            carpeta = carpetaEn(sitio);
+            if (carpeta.isEmpty())
+                QSKIP(qPrintable("no " + sitio + " drive here (scripts/probar.sh mounts one where it can)"));
+            caso = caso.section(':', 1);
+        }
+        QVERIFY(QDir().mkpath(c_ + "/carpeta"));
+        escribir(c_ + "/fichero", "x");
+        if (caso.startsWith("soloLectura")) {
+            QVERIFY(QDir().mkpath(c_ + "/soloLectura"));
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", c_ + "/soloLectura"}) != 0)
+                QSKIP("cannot mount a read-only tmpfs");
+            montados_ << c_ + "/soloLectura";
+        }
+        const QString ruta = carpeta + "/" + caso;
+        const QString r = enProcesoAparte(comoNadie, [&] {
+            ServiciosFicherosSistema s;
+            try {
+                s.escribirDocumento(CampoDePrueba("doc"), ruta, false, {});
+            } catch (const ErrorExtraccion &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        });
+        QCOMPARE(r, motivo.isEmpty() ? QString() : "Cannot create file " + ruta + ": " + motivo);
+    }
+
+    // The signal handler's list of named temporaries takes as many as there are, and a file
+    // put in place by a replacing rename (exFAT) leaves no place taken.
+    void temporalesPendientes()
+    {
+        QStringList rutas;
+        for (int i = 0; i < 5; ++i) {
+            rutas << c_ + "/.tolvenir-000000000000000" + QString::number(i) + ".tmp";
+            escribir(rutas.last(), "x");
+            anotarTemporalPendiente(QFile::encodeName(rutas.last()));
+        }
+        olvidarTemporalPendiente(QFile::encodeName(rutas.at(2)));
+        eliminarTemporalPendiente();
+        QCOMPARE(entradas(c_), QStringList{QFileInfo(rutas.at(2)).fileName()});
+        QCOMPARE(::temporalesPendientes(), QList<QByteArray>());
+        const QString exfat = carpetaEn("exfat");
+        if (exfat.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        escribir(exfat + "/doc.pdf", "old");
+        s_.escribirDocumento(CampoDePrueba("new"), exfat + "/doc.pdf", true, {});
+        s_.escribirDocumento(CampoDePrueba("new"), exfat + "/otro.pdf", false, {});
+        QCOMPARE(::temporalesPendientes(), QList<QByteArray>());
+        QCOMPARE(entradas(exfat), (QStringList{"doc.pdf", "otro.pdf"}));
     }
 
     // Only our own hidden files that no run holds are taken away.

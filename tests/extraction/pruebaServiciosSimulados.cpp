@@ -41,9 +41,26 @@ void prepararArbol(const QString &raiz, bool conEnlaces = true)
     QVERIFY(QFile::link(raiz + "/nada", raiz + "/carpeta/roto"));
     QVERIFY(QFile::link(raiz + "/carpeta/sub", raiz + "/carpeta/aSub"));
     QVERIFY(QFile::link(raiz + "/ajeno.pdf", raiz + "/carpeta/aAjeno"));
+    // Both spellings of one name, where the drive tells them apart.
+    QVERIFY(QDir().mkpath(raiz + "/ambas"));
+    escribir(raiz + "/ambas/a.pdf", "lower");
+    escribir(raiz + "/ambas/A.PDF", "upper");
+    if (::geteuid() != 0)
+        return;
+    // Links of another user: one where a folder is looked for, one named like a document in a
+    // sticky folder of root's.
+    const passwd *otro = ::getpwnam("daemon");
+    QVERIFY(otro);
+    QVERIFY(QFile::link(raiz + "/carpeta/sub", raiz + "/carpeta/enlace_ajeno"));
+    QVERIFY(QDir().mkpath(raiz + "/pegajosa_ajena"));
+    QCOMPARE(::chmod(QFile::encodeName(raiz + "/pegajosa_ajena").constData(), 01777), 0);
+    QVERIFY(QFile::link(raiz + "/origen.pdf", raiz + "/pegajosa_ajena/doc.pdf"));
+    for (const char *enlace : {"/carpeta/enlace_ajeno", "/pegajosa_ajena/doc.pdf"})
+        QCOMPARE(::lchown(QFile::encodeName(raiz + enlace).constData(), otro->pw_uid, otro->pw_gid), 0);
 }
 
-// The tree, and everything in it, handed to "nobody" but the file only root may write.
+// The tree, and everything in it, handed to "nobody" but what is another user's ("ajen" in
+// its path).
 void darANadie(const QString &raiz)
 {
     const passwd *nadie = ::getpwnam("nobody");
@@ -53,7 +70,7 @@ void darANadie(const QString &raiz)
     QVERIFY(::lchown(QFile::encodeName(raiz).constData(), nadie->pw_uid, uid_t(-1)) == 0);
     while (i.hasNext()) {
         const QString ruta = i.next();
-        if (!ruta.endsWith("/ajeno.pdf"))
+        if (!ruta.mid(raiz.size()).contains("ajen"))
             QVERIFY(::lchown(QFile::encodeName(ruta).constData(), nadie->pw_uid, uid_t(-1)) == 0);
     }
 }
@@ -143,6 +160,25 @@ private slots:
                            "crear carpeta/NUEVA", "crear carpeta/nueva", "escribir carpeta/NUEVA/X.PDF",
                            "escribir carpeta/nueva/x.pdf", "escribir carpeta/F", "crear carpeta/f",
                            "escribir carpeta/f/g.pdf", "crear carpeta/Sub", "escribir carpeta/SUB reemplazar"};
+        // exFAT refuses these characters in a name, as Windows does; other drives take them.
+        QTest::newRow("characters a drive refuses")
+            << QStringList{"escribir carpeta/a*b.pdf", "escribir carpeta/a?b.pdf",
+                           "escribir carpeta/a|b.pdf", "escribir carpeta/a\"b.pdf",
+                           "escribir carpeta/a<b>.pdf", "escribir carpeta/existe|.pdf reemplazar",
+                           "copiar origen.pdf carpeta/c?d.pdf", "crear carpeta/e*f",
+                           "escribir carpeta/é.pdf"};
+        QTest::newRow("the hidden pattern")
+            << QStringList{"escribir carpeta/.tolvenir-0123456789abcdef.tmp",
+                           "copiar origen.pdf carpeta/.tolvenir-0123456789abcdef.tmp",
+                           "escribir carpeta/.tolvenir-0123456789abcdef.tmp2"};
+        QTest::newRow("both spellings in a folder")
+            << QStringList{"escribir ambas/a.pdf", "escribir ambas/A.PDF", "escribir ambas/A.pdf",
+                           "escribir ambas/a.pdf reemplazar", "copiar origen.pdf ambas/A.PDF",
+                           "copiar origen.pdf ambas/a.PDF"};
+        QTest::newRow("links of another user")
+            << QStringList{"escribir carpeta/enlace_ajeno/x.pdf", "crear carpeta/enlace_ajeno/nueva",
+                           "copiar origen.pdf carpeta/enlace_ajeno/c.pdf", "escribir carpeta/aSub/x.pdf",
+                           "escribir pegajosa_ajena/doc.pdf", "escribir pegajosa_ajena/doc.pdf reemplazar"};
         // Folders up to some 4,050 bytes, then a path the system does not take: refused by the
         // link or rename that puts the file in place.
         QStringList largos;

@@ -131,7 +131,7 @@ private slots:
         const Resultado r = comoNadie(e_.perfil(p));
         QCOMPARE(r.estado, 1);
         QCOMPARE(r.lineas, QStringList{"ERROR AL EXTRAER - " + destino + "/AB/AB1.pdf - Cannot create file "
-                                       + destino + "/AB/AB1.pdf"});
+                                       + destino + "/AB/AB1.pdf: no permission to write there"});
         QCOMPARE(leer(destino + "/AB/AB1.pdf"), QByteArray("old"));
         QCOMPARE(estadoDe(destino + "/AB/AB1.pdf").st_mode & 07777, mode_t(0444));
         QCOMPARE(entradas(destino + "/AB"), QStringList{"AB1.pdf"});
@@ -299,17 +299,20 @@ private slots:
         QTest::addColumn<int>("veces");
         QTest::addColumn<bool>("reemplazando");
         QTest::addColumn<int>("estado");  // -1: ended by the signal
+        QTest::addColumn<bool>("copiaFalla");  // the assigned folder's drive is not there
         const QString sqlite = "tarea_grande";
-        QTest::newRow("SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143;
-        QTest::newRow("SIGINT, new") << sqlite << int(SIGINT) << 1 << false << 130;
-        QTest::newRow("SIGTERM, replacing") << sqlite << int(SIGTERM) << 1 << true << 143;
-        QTest::newRow("SIGINT, replacing") << sqlite << int(SIGINT) << 1 << true << 130;
-        QTest::newRow("SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1;
-        QTest::newRow("SIGINT twice, replacing") << sqlite << int(SIGINT) << 2 << true << -1;
-        QTest::newRow("SIGKILL, new") << sqlite << int(SIGKILL) << 1 << false << -1;
-        QTest::newRow("PostgreSQL, SIGTERM, new") << "tarea_pg" << int(SIGTERM) << 1 << false << 143;
-        QTest::newRow("PostgreSQL, SIGINT, replacing") << "tarea_pg" << int(SIGINT) << 1 << true << 130;
-        QTest::newRow("PostgreSQL, SIGINT twice, new") << "tarea_pg" << int(SIGINT) << 2 << false << -1;
+        QTest::newRow("SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143 << false;
+        QTest::newRow("SIGINT, new") << sqlite << int(SIGINT) << 1 << false << 130 << false;
+        QTest::newRow("SIGTERM, replacing") << sqlite << int(SIGTERM) << 1 << true << 143 << false;
+        QTest::newRow("SIGINT, replacing") << sqlite << int(SIGINT) << 1 << true << 130 << false;
+        QTest::newRow("SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1 << false;
+        QTest::newRow("SIGINT twice, replacing") << sqlite << int(SIGINT) << 2 << true << -1 << false;
+        // A stop is said by the status whatever else failed.
+        QTest::newRow("SIGTERM, a copy failed") << sqlite << int(SIGTERM) << 1 << false << 143 << true;
+        QTest::newRow("SIGKILL, new") << sqlite << int(SIGKILL) << 1 << false << -1 << false;
+        QTest::newRow("PostgreSQL, SIGTERM, new") << "tarea_pg" << int(SIGTERM) << 1 << false << 143 << false;
+        QTest::newRow("PostgreSQL, SIGINT, replacing") << "tarea_pg" << int(SIGINT) << 1 << true << 130 << false;
+        QTest::newRow("PostgreSQL, SIGINT twice, new") << "tarea_pg" << int(SIGINT) << 2 << false << -1 << false;
     }
     void interrumpida()
     {
@@ -318,6 +321,7 @@ private slots:
         QFETCH(int, veces);
         QFETCH(bool, reemplazando);
         QFETCH(int, estado);
+        QFETCH(bool, copiaFalla);
         const QByteArray grande(16777216, '\0');
         if (!QFile::exists(e_.ruta("grande.db")))
             EntornoTarea::crearSqlite(e_.ruta("grande.db"),
@@ -344,6 +348,8 @@ private slots:
         const QString manifiesto = e_.ruta(nombre + ".csv");
         Perfil p{nombre, dsn, destino};
         p.reemplazar = reemplazando;
+        if (copiaFalla)
+            p.asignacion = "AB=" + QFile::encodeName(e_.ruta("no_montada/copias")) + "\r\n";
         if (postgres) {
             p.sql = "SELECT nombre, doc FROM tarea_grande ORDER BY id";
             p.baseDatos = "Usuario=" + qgetenv("TOLVENIR_PG_USUARIO") + "\r\nContrase\xf1" "a="
@@ -391,6 +397,11 @@ private slots:
             ::kill(pid, SIGCONT);
             const Resultado r = EntornoTarea::recoger(*proceso);
             QCOMPARE(r.estado, estado);
+            if (copiaFalla) {
+                QCOMPARE(r.lineas.value(1), "ERROR AL COPIAR - " + documento + " EN " + e_.ruta("no_montada/copias/"));
+                QVERIFY2(r.resumen.join('\n').contains("copias fallidas: 1"), qPrintable(r.resumen.join('\n')));
+                return;
+            }
             const QByteArray filas = leer(manifiesto);
             QList<QByteArray> lineas = filas.split('\n');
             QCOMPARE(lineas.takeLast(), QByteArray());  // the last row is whole too
@@ -426,6 +437,86 @@ private slots:
             return;
         }
         QFAIL("no run was caught in the middle of the document");
+    }
+
+    // The status tells the truth: an assigned folder that cannot be made (its drive not
+    // mounted) is a failed copy, in the run and in its dry run; a record without document
+    // whose copy has nothing to copy keeps its specified line but fails nothing.
+    void estadoDeSalida_data()
+    {
+        QTest::addColumn<QByteArray>("asignacion");  // <raiz> is the test's folder
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("copiaCD2");      // the line after CD2.pdf's
+        QTest::addColumn<QString>("motivo");        // in the summary, or empty
+        QTest::newRow("assigned folder on no drive")
+            << QByteArray("AB=<raiz>/no_montada/copias\r\n") << 1
+            << "ERROR AL COPIAR - <destino>/CD/CD2.pdf EN "
+            << "Cannot create folder <raiz>/no_montada/copias for the copy: its parent folder "
+               "<raiz>/no_montada is not there (a drive not mounted?)";
+        QTest::newRow("record without document, assigned folder")
+            << QByteArray("AB=<raiz>/estado_copias_ab\r\nCD=<raiz>/estado_copias_cd\r\n") << 0
+            << "ERROR AL COPIAR EL FICHERO - <destino>/CD/CD2.pdf A <raiz>/estado_copias_cd/CD2.pdf"
+            << "";
+    }
+    void estadoDeSalida()
+    {
+        QFETCH(QByteArray, asignacion);
+        QFETCH(int, estado);
+        QFETCH(QString, copiaCD2);
+        QFETCH(QString, motivo);
+        const QString raiz = e_.ruta("x").chopped(1);
+        const QString destino = e_.ruta(QString("estado_%1_destino").arg(estado));
+        QDir().mkpath(destino);
+        const auto poner = [&](QString t) {
+            return t.replace("<destino>", destino).replace("<raiz>/", raiz);
+        };
+        Perfil p{QString("estado_%1").arg(estado), "tarea_sqlite", destino};
+        p.asignacion = poner(QString::fromUtf8(asignacion)).toUtf8();
+        for (const bool simular : {true, false}) {
+            Lanzamiento l;
+            l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+            if (simular)
+                l.argumentos.prepend("--simular");
+            const Resultado r = e_.ejecutar(l);
+            QVERIFY2(r.estado == estado, qPrintable(r.lineas.join('\n') + '\n' + r.errores + r.resumen.join('\n')));
+            QCOMPARE(r.lineas.value(3), (simular ? "SIMULADO - " : "") + poner(copiaCD2));
+            QCOMPARE(r.resumen.join('\n').contains(poner(motivo)), true);
+        }
+    }
+
+    // In a shared group folder another member's link named like a slice folder is not
+    // followed by root's run: the record fails with the reason, which the dry run gives first,
+    // and the folder the link leads to is left as it was.
+    void enlaceDeOtroMiembro()
+    {
+        const QString destino = e_.ruta("compartida");
+        const QString privada = e_.ruta("solo_root");
+        QDir().mkpath(destino);
+        QDir().mkpath(privada);
+        QCOMPARE(::chown(QFile::encodeName(destino).constData(), 0, gidNadie()), 0);
+        QCOMPARE(::chmod(QFile::encodeName(destino).constData(), 02775), 0);
+        QCOMPARE(::chmod(QFile::encodeName(privada).constData(), 0700), 0);
+        escribir(privada + "/AB1.pdf", "root's");
+        // Made by the member itself.
+        QCOMPARE(QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                               "ln", "-s", privada, destino + "/AB"}),
+                 0);
+        Perfil p{"compartida", "tarea_sqlite", destino};
+        p.reemplazar = true;
+        const QString error = "ERROR AL EXTRAER - " + destino + "/AB/AB1.pdf - Cannot create file " + destino
+                              + "/AB/AB1.pdf: " + destino
+                              + "/AB is a symbolic link of another user (nobody), which is not followed";
+        for (const bool simular : {true, false}) {
+            Lanzamiento l;
+            l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+            if (simular)
+                l.argumentos.prepend("--simular");
+            const Resultado r = e_.ejecutar(l);
+            QCOMPARE(r.estado, 1);
+            QCOMPARE(r.lineas, QStringList{(simular ? "SIMULADO - " : "") + error});
+        }
+        QCOMPARE(entradas(privada), QStringList{"AB1.pdf"});
+        QCOMPARE(leer(privada + "/AB1.pdf"), QByteArray("root's"));
     }
 
     // Run as a user on the test's folder and on an exFAT drive: documents, replacements and

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// What the extraction must know of the file system a folder lies on, said once for the writer
+// and for the dry run: how it treats letter case, how it counts a name's length, and which
+// characters it refuses in a name.
+struct SistemaFicheros {
+    const char *nombre;        // for messages: "exFAT", "ext4"...
+    bool ignoraMayusculas;     // A.PDF and a.pdf are one name there
+    bool cuentaUtf16;          // its name limit counts UTF-16 units, not bytes
+    const char16_t *prohibidos;  // refused in a name besides '/' and control characters
+    bool refusaNoAscii;        // refuses every character beyond ASCII (and DEL)
+};
+
+// The file system of the folder, or of its nearest ancestor that is there (a folder a dry run
+// would make lies on that drive). Known by the kernel's type number; a FUSE drive of a block
+// device by its mount and what it answers (ntfs-3g shows its own attributes). One without
+// anything to say is a POSIX one: case kept, bytes counted, nothing refused.
+const SistemaFicheros &sistemaFicherosDe(const QByteArray &carpeta);
+
+// The first character of nombre (one component) that the file system refuses; an empty
+// string when it takes them all.
+QString caracterRechazado(const SistemaFicheros &sistema, QStringView nombre);

@@ -1,0 +1,60 @@
+// An ODBC driver that is a real one (PostgreSQL's or MariaDB's, this library's dependency,
+// whose functions the driver manager finds through it) but names another server: so the
+// program reads a real server through its engine for servers of no known family.
+
+#include <cstring>
+#include <dlfcn.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+namespace {
+
+constexpr char nombreDbms[] = "Otra base de datos";
+
+// The real driver's own function (the driver is loaded already, as a dependency).
+template <typename Funcion>
+Funcion real(const char *nombre)
+{
+    static void *driver = dlopen(TOLVENIR_DRIVER_REAL, RTLD_NOW | RTLD_NOLOAD);
+    return reinterpret_cast<Funcion>(dlsym(driver, nombre));
+}
+
+// Copies the name as the caller's characters; returns the length in bytes of the whole name.
+template <typename Caracter>
+SQLSMALLINT copiarNombre(SQLPOINTER valor, SQLSMALLINT longitud)
+{
+    constexpr SQLSMALLINT caracteres = sizeof nombreDbms - 1;
+    auto *destino = static_cast<Caracter *>(valor);
+    const SQLSMALLINT caben = destino ? SQLSMALLINT(longitud / SQLSMALLINT(sizeof(Caracter))) : 0;
+    SQLSMALLINT k = 0;
+    for (; k < caracteres && k + 1 < caben; ++k)
+        destino[k] = Caracter(nombreDbms[k]);
+    if (caben > 0)
+        destino[k] = 0;
+    return SQLSMALLINT(caracteres * sizeof(Caracter));
+}
+
+} // namespace
+
+extern "C" SQLRETURN SQL_API SQLGetInfoW(SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
+                                         SQLSMALLINT longitud, SQLSMALLINT *devuelta)
+{
+    if (tipo != SQL_DBMS_NAME)
+        return real<decltype(&SQLGetInfoW)>("SQLGetInfoW")(conexion, tipo, valor, longitud, devuelta);
+    const SQLSMALLINT n = copiarNombre<SQLWCHAR>(valor, longitud);
+    if (devuelta)
+        *devuelta = n;
+    return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQL_API SQLGetInfo(SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
+                                        SQLSMALLINT longitud, SQLSMALLINT *devuelta)
+{
+    if (tipo != SQL_DBMS_NAME)
+        return real<decltype(&SQLGetInfo)>("SQLGetInfo")(conexion, tipo, valor, longitud, devuelta);
+    const SQLSMALLINT n = copiarNombre<SQLCHAR>(valor, longitud);
+    if (devuelta)
+        *devuelta = n;
+    return SQL_SUCCESS;
+}
