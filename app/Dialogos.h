@@ -17,6 +17,12 @@ public:
     // the window has already applied textoCajaError().
     virtual void error(const QString &texto) = 0;
 
+    // The standard error box of a close that could not write a file of the program's own,
+    // with a second button "Cerrar sin guardar": nothing in the window can make the file
+    // writable. "OK" stays the default and Escape's answer; true only when the user chose to
+    // close without saving.
+    virtual bool errorAlCerrar(const QString &texto) = 0;
+
     // Warning or information box with the single button "OK".
     virtual void mensaje(TipoMensaje tipo, const QString &texto) = 0;
 

@@ -102,6 +102,18 @@ void DialogosQt::error(const QString &texto)
     mostrarCajaOk(QMessageBox::Critical, QStringLiteral("Tolvenir"), texto, ventana);
 }
 
+bool DialogosQt::errorAlCerrar(const QString &texto)
+{
+    CajaCentrada caja(QMessageBox::Critical, QStringLiteral("Tolvenir"), texto, ventana);
+    QPushButton *ok = caja.addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    QPushButton *cerrar = caja.addButton(QStringLiteral("Cerrar sin guardar"), QMessageBox::DestructiveRole);
+    caja.setDefaultButton(ok);
+    caja.setEscapeButton(ok);
+    caja.exec();
+    return caja.clickedButton() == cerrar;
+}
+
 void DialogosQt::mensaje(TipoMensaje tipo, const QString &texto)
 {
     const bool aviso = tipo == TipoMensaje::Warning;

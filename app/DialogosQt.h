@@ -13,6 +13,7 @@ public:
     explicit DialogosQt(QWidget *ventana = nullptr);
 
     void error(const QString &texto) override;
+    bool errorAlCerrar(const QString &texto) override;
     void mensaje(TipoMensaje tipo, const QString &texto) override;
     bool pregunta(const QString &texto) override;
     QString abrirFichero(const QString &titulo, const QString &filtro, int &indiceFiltro,

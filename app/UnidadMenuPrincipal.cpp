@@ -4,6 +4,7 @@
 #include "ajustes.h"
 #include "serviciosFicheros.h"
 #include "textoConsulta.h"
+#include "textoFichero.h"
 #include "esperaConsulta.h"
 #include "textoConsultaVentana.h"
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -48,6 +50,8 @@ TformMenuPrincipal::~TformMenuPrincipal()
 
 bool TformMenuPrincipal::ejecutarReaccion(const std::function<void()> &reaccion)
 {
+    // The last run's summary stays until the next thing the user does.
+    bePanel0->clear();
     try {
         reaccion();
         return true;
@@ -152,16 +156,31 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *evento)
         evento->ignore();
         return;
     }
-    // A batch run is under way (the window repaints between its records): no close until it ends.
+    // A batch run is under way (the window handles its events between records): it ends
+    // after the document in hand when the user chooses to stop it, and the window closes then.
     if (extrayendo) {
+        if (detenerParaCerrar()) {
+            cerrarTrasConsulta = true;
+            cerrarSiSePidio();  // the run may have ended while the question was open
+        }
         evento->ignore();
         return;
     }
-    // A failed step keeps the window open; the next close starts the sequence again.
-    if (ejecutarReaccion([this] { FormClose(); }))
+    // A failed step keeps the window open; the next close starts the sequence again. Where a
+    // file cannot be written, the user may close without saving: nothing in the window fixes it.
+    bePanel0->clear();
+    try {
+        FormClose();
         evento->accept();
-    else
+    } catch (const ErrorEscrituraFichero &e) {
+        if (dialogosVentana->errorAlCerrar(textoCajaError(QString::fromUtf8(e.what()))))
+            evento->accept();
+        else
+            evento->ignore();
+    } catch (const std::exception &e) {
+        mostrarError(QString::fromUtf8(e.what()));
         evento->ignore();
+    }
 }
 
 void TformMenuPrincipal::cerrarSiSePidio()

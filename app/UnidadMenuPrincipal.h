@@ -4,6 +4,7 @@
 #include "baseDatos.h"
 #include "consulta.h"
 #include "rutasPrograma.h"
+#include "ventanaOcupada.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -11,6 +12,7 @@
 
 class EsperaConsultaVentana;
 class NavegadorDatos;
+class ProgresoExtraccion;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -79,8 +81,12 @@ public:
     // The connection "bd" and the query "tcConsulta" whose result the grid shows.
     BaseDatos bd;
     Consulta tcConsulta;
-    // True while a batch run works: the window takes no input and refuses to close.
+    // True while a batch run works: the window takes no input but Escape and the log page's,
+    // and a close asks whether to stop the run first.
     bool extrayendo = false;
+    // The run under way, while there is one.
+    ProgresoExtraccion *progresoEnCurso = nullptr;
+    bool preguntandoDetener = false;
     // Every read of tcConsulta that waits on the server runs through it: while one waits,
     // closing the window cancels it, and the window closes once it has ended.
     std::unique_ptr<EsperaConsultaVentana> esperaConsulta;
@@ -184,6 +190,11 @@ private:
     void enlazarRejilla();
     // A close asked for while a read waited on the server, once nothing runs any more.
     void cerrarSiSePidio();
+
+    // UnidadMenuPrincipalExtraccion.cpp: what a batch run leaves usable, and what it disables.
+    VentanaOcupada::Controles controlesDuranteEjecucion() const;
+    // A close asked for during a batch run: true when the user chose to stop the run and close.
+    bool detenerParaCerrar();
 
     // UnidadMenuPrincipalAsignacion.cpp: creation step 1, loading asignacion.txt.
     void cargarAsignacionInicial();

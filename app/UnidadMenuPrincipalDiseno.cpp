@@ -5,6 +5,7 @@
 #include "NavegadorDatos.h"
 #include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
+#include "textoConsultaVentana.h"
 #include "modeloAsignacion.h"
 
 #include <QAbstractButton>
@@ -197,14 +198,16 @@ void TformMenuPrincipal::construirControles()
     be = new QStatusBar(this);
     be->setObjectName(QStringLiteral("be"));
     be->setSizeGripEnabled(true);
-    // Two panels that nothing ever writes to.
+    // Two panels; the first shows a batch run's progress and summary.
     bePanel0 = new QLabel(be);
     bePanel0->setObjectName(QStringLiteral("bePanel0"));
-    bePanel0->setFixedWidth(450);
+    // At least its design width; the rest of the bar's width for a batch run's progress and
+    // summary.
+    bePanel0->setMinimumWidth(450);
     bePanel1 = new QLabel(be);
     bePanel1->setObjectName(QStringLiteral("bePanel1"));
     bePanel1->setFixedWidth(50);
-    be->addWidget(bePanel0);
+    be->addWidget(bePanel0, 1);
     be->addWidget(bePanel1);
     setStatusBar(be);
 
@@ -245,6 +248,7 @@ void TformMenuPrincipal::construirPaginaLista()
     txtSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtSQL->setTabChangesFocus(true);
+    dejarDeAjustarLineasLargas(txtSQL);
 
     Panel5 = nuevoPanel(Panel4, "Panel5");
     bEjecutarSQL = nuevoBotonImagen(Panel5, "bEjecutarSQL", QStringLiteral("&Ejecutar"),
@@ -285,6 +289,7 @@ void TformMenuPrincipal::construirPaginaLista()
     disposicion3->setContentsMargins(0, 0, 0, 0);
     disposicion3->setSpacing(0);
     disposicion3->addWidget(DBNavigator1);
+    pasarCambioDePagina(tabla, tab);
     disposicion3->addWidget(tabla, 1);
 
     Splitter1->addWidget(Panel4);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -117,4 +120,63 @@ void pintarGranate(QLabel *texto)
     QPalette paleta = texto->palette();
     paleta.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     texto->setPalette(paleta);
+}
+
+namespace {
+
+class CambioDePagina : public QObject {
+public:
+    CambioDePagina(QWidget *control, QTabWidget *paginas) : QObject(control), paginas(paginas)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto *tecla = static_cast<QKeyEvent *>(evento);
+        if (!(tecla->modifiers() & Qt::ControlModifier))
+            return false;
+        int paso = 0;
+        switch (tecla->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_PageDown:
+            paso = 1;
+            break;
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+            paso = -1;
+            break;
+        default:
+            return false;
+        }
+        if (paginas)
+            cambiarPagina(paso);
+        return true;
+    }
+
+private:
+    // The next enabled page that way, round from the last to the first.
+    void cambiarPagina(int paso)
+    {
+        const int n = paginas->count();
+        for (int i = 1; i < n; ++i) {
+            const int indice = ((paginas->currentIndex() + paso * i) % n + n) % n;
+            if (paginas->isTabEnabled(indice)) {
+                paginas->setCurrentIndex(indice);
+                return;
+            }
+        }
+    }
+
+    QPointer<QTabWidget> paginas;
+};
+
+} // namespace
+
+void pasarCambioDePagina(QWidget *control, QTabWidget *paginas)
+{
+    new CambioDePagina(control, paginas);
 }

@@ -6,6 +6,7 @@
 class QLabel;
 class QLineEdit;
 class QTabBar;
+class QTabWidget;
 class QWidget;
 
 // Small helpers for laying out the window the way it was designed at 96 dpi.
@@ -23,3 +24,7 @@ void estrecharPestanas(QTabBar *barra);
 
 // The maroon text colour of the window's explanatory static texts.
 void pintarGranate(QLabel *texto);
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp change page from control too, which
+// would take them for moves of its own (a grid).
+void pasarCambioDePagina(QWidget *control, QTabWidget *paginas);

@@ -1,5 +1,6 @@
 #include "UnidadMenuPrincipal.h"
 #include "almacenContrasena.h"
+#include "instanciaUnica.h"
 #include "rutasPrograma.h"
 #include "temporalPendiente.h"
 
@@ -40,8 +41,12 @@ int main(int argc, char *argv[])
     // Only the name: a display name would be appended to every box's title on some desktops.
     QApplication::setApplicationName(QStringLiteral("Tolvenir"));
     instalarLimpiezaAlTerminar();
-    TformMenuPrincipal formMenuPrincipal(
-        RutasPrograma::desdeEjecutable(QCoreApplication::applicationFilePath()));
+    const RutasPrograma rutas = RutasPrograma::desdeEjecutable(QCoreApplication::applicationFilePath());
+    InstanciaUnica instancia(rutas.carpetaAjustes());
+    if (!instancia.primera())
+        return mostrarVentanaAbierta(instancia, rutas.carpetaAjustes());
+    TformMenuPrincipal formMenuPrincipal(rutas);
+    instancia.alPedirVentana([&formMenuPrincipal] { traerAlFrente(formMenuPrincipal); });
     formMenuPrincipal.show();
     return aplicacion.exec();
 }

@@ -9,6 +9,13 @@
 
 void anadirLineaLog(QPlainTextEdit &pane, const QString &linea)
 {
+    anadirLineasLog(pane, QStringList{linea});
+}
+
+void anadirLineasLog(QPlainTextEdit &pane, const QStringList &lineas)
+{
+    if (lineas.isEmpty())
+        return;
     QTextDocument *documento = pane.document();
     // The text ends with a break exactly when its last line is empty or ends with the user's
     // soft break; the empty pane is one empty line.
@@ -19,7 +26,7 @@ void anadirLineaLog(QPlainTextEdit &pane, const QString &linea)
     documento->setUndoRedoEnabled(false);
     QTextCursor alFinal(documento);
     alFinal.movePosition(QTextCursor::End);
-    alFinal.insertText(textoAnadirAlLog(terminaEnSalto, linea));
+    alFinal.insertText(textoAnadirAlLog(terminaEnSalto, lineas.join(QLatin1Char('\n'))));
     documento->setUndoRedoEnabled(deshacer);
 }
 

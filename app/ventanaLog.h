@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QPlainTextEdit;
 
@@ -11,6 +12,9 @@ class QPlainTextEdit;
 // line of the pane, so it costs the same however long the pane has grown, and it neither
 // moves the user's caret nor scrolls the pane.
 void anadirLineaLog(QPlainTextEdit &pane, const QString &linea);
+// The same for several lines at once, as that many appends would leave the pane: a batch run
+// hands its lines over at each repaint, not one by one.
+void anadirLineasLog(QPlainTextEdit &pane, const QStringList &lineas);
 
 // The pane's whole text as it holds it: line breaks as U+2029 between lines (the user's
 // soft breaks as U+2028), no other character replaced, so a saved log keeps every character.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,20 +40,32 @@ bool esEntradaDelUsuario(QEvent::Type tipo)
     }
 }
 
-VentanaOcupada::VentanaOcupada(QWidget &ventana, bool &ocupada) : ventana(ventana), ocupada(ocupada)
+VentanaOcupada::VentanaOcupada(QWidget &ventana_, bool &ocupada_, Controles controles,
+                               std::function<void()> pedirParada_,
+                               std::function<void()> alRepintar_)
+    : ventana(ventana_), ocupada(ocupada_), libres(std::move(controles.libres)),
+      pedirParada(std::move(pedirParada_)), alRepintar(std::move(alRepintar_))
 {
     ocupada = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget *control : std::as_const(controles.desactivados)) {
+        if (control->isEnabled())
+            activosAntes.append(control);
+        control->setEnabled(false);
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     qApp->installEventFilter(this);
     desdeRepintado.start();
 }
 
 VentanaOcupada::~VentanaOcupada()
 {
-    // Input that came during the run is still queued (the repaints leave it there): it is
-    // dropped now, before the window takes input again.
+    // Input that came during the run is still queued: it is dropped now, before the window
+    // takes input again.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);
+    for (const QPointer<QWidget> &control : std::as_const(activosAntes))
+        if (control)
+            control->setEnabled(true);
     ocupada = false;
     QApplication::restoreOverrideCursor();
 }
@@ -61,17 +74,34 @@ void VentanaOcupada::entreRegistros()
 {
     if (desdeRepintado.elapsed() < intervaloRepintadoMs)
         return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (alRepintar)
+        alRepintar();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     desdeRepintado.restart();
+}
+
+bool VentanaOcupada::esLibre(const QWidget *control) const
+{
+    for (const QWidget *libre : libres)
+        if (control == libre || libre->isAncestorOf(control))
+            return true;
+    return false;
 }
 
 bool VentanaOcupada::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (!esEntradaDelUsuario(evento->type()))
+    // The window system's events reach the window's widgets through their window, where
+    // they are told apart.
+    if (!objeto->isWidgetType() || !esEntradaDelUsuario(evento->type()))
         return false;
-    if (objeto->isWidgetType())
-        return static_cast<QWidget *>(objeto)->window() == &ventana;
-    if (objeto->isWindowType())
-        return static_cast<QWindow *>(objeto) == ventana.windowHandle();
-    return false;
+    const auto *control = static_cast<QWidget *>(objeto);
+    if (control->window() != &ventana)
+        return false;
+    if (evento->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Escape) {
+        if (pedirParada)
+            pedirParada();
+        return true;
+    }
+    return !esLibre(control);
 }

@@ -618,6 +618,13 @@ qint64 Consulta::numeroRegistro() const
     return d->actual;
 }
 
+std::optional<qint64> Consulta::totalRegistros() const
+{
+    if (!d->activa || !d->cursor)
+        return std::nullopt;
+    return d->cursor->total();
+}
+
 ModeloResultado *Consulta::modelo() const
 {
     return d->modelo;

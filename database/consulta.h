@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BaseDatos;
 class ModeloResultado;
@@ -82,6 +83,9 @@ public:
     void irARegistro(int filaModelo);
     qint64 numeroRegistro() const;  // of the current record, from 0; -1 when there is none
     ModeloResultado *modelo() const;
+    // The result's number of records, once the cursor has found its end; never counted by
+    // running the query again.
+    std::optional<qint64> totalRegistros() const;
 
 private:
     friend class CampoResultado;

@@ -106,3 +106,12 @@ bool esTipoNumerico(const QString &nombreTipo)
                                        QStringLiteral("BCD")};
     return numericos.contains(nombreTipo);
 }
+
+QString textoDeUnBit(const QString &texto)
+{
+    if (texto.isEmpty() || texto == QChar(0))
+        return QStringLiteral("0");
+    if (texto == QChar(1))
+        return QStringLiteral("1");
+    return texto;
+}

@@ -38,3 +38,8 @@ TipoCampo clasificarTipo(ClaseSql clase, const QString &nombreTipo);
 
 // Kinds whose values read best right-aligned in the grid.
 bool esTipoNumerico(const QString &nombreTipo);
+
+// A one-bit value (MariaDB's BIT(1), ODBC's SQL_BIT) as "0" or "1", however its driver hands
+// it over: the byte itself, or nothing for a zero byte that ends a C string. Any other text
+// is returned as it is.
+QString textoDeUnBit(const QString &texto);

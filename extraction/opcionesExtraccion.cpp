@@ -64,6 +64,12 @@ QString textoConfirmarExtraerTodos()
                           "SQL actual ¿desea continuar con el proceso?");
 }
 
+QString textoDetenerParaCerrar()
+{
+    return QStringLiteral("Hay una extracción en curso. ¿Desea detenerla tras el documento que se "
+                          "está escribiendo y cerrar la ventana?");
+}
+
 QString textoExtraidoCorrectamente(const QString &rutaDestino)
 {
     // Two line breaks: one empty line between the text and the path.

@@ -33,5 +33,8 @@ QString textoAvisoActual(AvisoExtraccion aviso, const QString &nombreCampoDocume
 QString textoAvisoTodos(AvisoExtraccion aviso, const QString &nombreCampoDocumento);
 // The batch run's question (Yes default, Escape answers No).
 QString textoConfirmarExtraerTodos();
+// Asked when the window is closed during a batch run (Yes stops it after the document in
+// hand and closes; No goes on).
+QString textoDetenerParaCerrar();
 // The single extraction's success box (information icon).
 QString textoExtraidoCorrectamente(const QString &rutaDestino);

@@ -82,7 +82,7 @@ Ajustes cargarAjustes(const RutasPrograma &rutas)
     Ajustes a;
     a.campoLob = leerCadenaIni(rutas, extraerDocumentos, QStringLiteral("Campo LOB"), QString());
     a.rutaDestino = leerCadenaIni(rutas, extraerDocumentos, QStringLiteral("Nombre campo LOB"),
-                                  rutas.carpetaEjecutable());
+                                  rutas.carpetaDestinoPorDefecto());
     a.campoNombreDocumento = leerCadenaIni(rutas, bd, QStringLiteral("Campo nombre documento"),
                                            QString());
     a.reemplazar = leerBooleanoIni(rutas, extraerDocumentos, QStringLiteral("Reemplazar ficheros"),

@@ -80,7 +80,7 @@ QString textoParaEscribir(const QString &ruta)
     try {
         return decodificarTexto(leerFicheroCompleto(ruta));
     } catch (const std::runtime_error &) {
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(ruta).toStdString());
+        throw ErrorEscrituraFichero(QStringLiteral("Unable to write to %1").arg(ruta).toStdString());
     }
 }
 

@@ -124,6 +124,16 @@ QString RutasPrograma::carpetaAjustes() const
     return carpetaConfiguracion();
 }
 
+QString RutasPrograma::carpetaDestinoPorDefecto() const
+{
+    if (carpetaAjustes() != carpetaConfiguracion())
+        return carpetaEjecutable();
+    QString carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir() || esCarpetaDelSistema(carpeta))
+        carpeta = QDir::homePath();
+    return carpeta.endsWith(separadorRuta()) ? carpeta : carpeta + separadorRuta();
+}
+
 void RutasPrograma::crearCarpetaAjustes() const
 {
     const QString carpeta = carpetaAjustes();

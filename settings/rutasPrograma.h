@@ -35,6 +35,11 @@ public:
     // copy) the executable's folder when the user can write it, or when the three files are
     // there and the user can write each; else the user's configuration folder.
     QString carpetaAjustes() const;
+    // The destination folder offered before the user chose one, ending in a separator: with
+    // the settings beside the executable, its folder; with them in the user's configuration
+    // folder (an installed program), the user's documents folder (xdg-user-dir DOCUMENTS) when
+    // it is there, else the home folder, so that no run writes into a system folder.
+    QString carpetaDestinoPorDefecto() const;
     // Creates that folder when it is the configuration folder and missing; writers call it first.
     void crearCarpetaAjustes() const;
 

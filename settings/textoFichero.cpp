@@ -60,7 +60,7 @@ QByteArray leerFicheroCompleto(const QString &ruta)
 void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
                              const QString &mensajeError)
 {
-    const auto error = [&] { return std::runtime_error(mensajeError.arg(ruta).toStdString()); };
+    const auto error = [&] { return ErrorEscrituraFichero(mensajeError.arg(ruta).toStdString()); };
 
     // Replacing through a rename would go round a read-only file; it must refuse as a direct
     // write would. A file that grants writing to nobody is read-only to root as well.

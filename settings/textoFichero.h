@@ -2,6 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
+
+// A file of the program's own that could not be written: no value the user can change in the
+// window makes it writable.
+class ErrorEscrituraFichero : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Files are Windows-1252 unless their text holds a character that Windows-1252 cannot
 // encode: such a file is written whole as UTF-8 with a byte-order mark.
@@ -18,7 +26,7 @@ QByteArray leerFicheroCompleto(const QString &ruta);
 
 // Writes a whole file beside its target and then replaces the target, so a failure never
 // leaves a truncated file behind; where the folder takes no new file, writes the file that
-// stands there in place. Throws std::runtime_error with mensajeError, in which
+// stands there in place. Throws ErrorEscrituraFichero with mensajeError, in which
 // %1 stands for the path.
 void escribirFicheroCompleto(const QString &ruta, const QByteArray &datos,
                              const QString &mensajeError = QStringLiteral("Cannot create file %1"));

@@ -175,6 +175,8 @@ const FilaLeida &CursorMariadb::textos()
             continue;
         const QByteArray &bytes = bytesDe(c);
         fila.valores[c] = textoDeValor(bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        if (tipos[size_t(c)].campo.nombre == QLatin1String("Boolean"))
+            fila.valores[c] = textoDeUnBit(fila.valores[c]);
     }
     textosActual = std::move(fila);
     return *textosActual;

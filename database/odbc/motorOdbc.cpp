@@ -165,12 +165,20 @@ LectorFilas &CursorOdbc::lectorPara(int columna)
 
 std::optional<FilaLeida> CursorOdbc::leerFila(qint64 fila)
 {
-    return principal->leerFila(fila, lobs);
+    auto leida = principal->leerFila(fila, lobs);
+    if (leida)
+        for (qsizetype c = 0; c < qsizetype(columnas_.size()) && c < leida->valores.size(); ++c)
+            if (columnas_[size_t(c)].tipo.nombre == QLatin1String("Boolean") && !leida->nulos[c])
+                leida->valores[c] = textoDeUnBit(leida->valores[c]);
+    return leida;
 }
 
 std::optional<QString> CursorOdbc::leerTexto(qint64 fila, int columna)
 {
-    return lectorPara(columna).leerTexto(fila, columna);
+    auto texto = lectorPara(columna).leerTexto(fila, columna);
+    if (texto && columnas_[size_t(columna)].tipo.nombre == QLatin1String("Boolean"))
+        return textoDeUnBit(*texto);
+    return texto;
 }
 
 LecturaBinaria CursorOdbc::leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero)

@@ -15,7 +15,7 @@
 class DialogosFalsos : public Dialogos {
 public:
     enum Clase { Error, Warning, Information, Pregunta, AbrirFichero, GuardarFichero,
-                 ElegirCarpeta, PedirTexto, Login };
+                 ElegirCarpeta, PedirTexto, Login, ErrorAlCerrar };
 
     struct Esperado {
         Esperado(Clase clase, const QString &texto) : clase(clase), texto(texto) {}
@@ -37,6 +37,13 @@ public:
     };
 
     void esperarError(const QString &texto) { cola.emplace_back(Error, texto); }
+    // cerrarSinGuardar: the answer of the close's error box ("Cerrar sin guardar" or "OK").
+    void esperarErrorAlCerrar(const QString &texto, bool cerrarSinGuardar)
+    {
+        Esperado e{ErrorAlCerrar, texto};
+        e.si = cerrarSinGuardar;
+        cola.push_back(e);
+    }
     void esperarMensaje(TipoMensaje tipo, const QString &texto)
     {
         cola.emplace_back(tipo == TipoMensaje::Warning ? Warning : Information, texto);
@@ -101,6 +108,12 @@ public:
 
     void error(const QString &texto) override { tomar(Error, texto); }
 
+    bool errorAlCerrar(const QString &texto) override
+    {
+        const auto e = tomar(ErrorAlCerrar, texto);
+        return e && e->si;
+    }
+
     void mensaje(TipoMensaje tipo, const QString &texto) override
     {
         tomar(tipo == TipoMensaje::Warning ? Warning : Information, texto);
@@ -154,7 +167,8 @@ private:
     {
         static const char *const nombres[] = {"error",         "warning",          "information",
                                               "question",      "open file dialog", "save file dialog",
-                                              "folder dialog", "input box",        "login dialog"};
+                                              "folder dialog", "input box",        "login dialog",
+                                              "close error box"};
         return QString::fromLatin1(nombres[clase]);
     }
 

@@ -5,7 +5,9 @@
 //   ayudanteVentana CARPETA [TEXTO_SQL]
 //
 // Standard output: "sql=<query box>", "odbc=<data source box>", "contrasena=<password box>",
-// "cerrada=<1|0>", and "fallo=<box>" for every box shown.
+// "ruta=<destination folder box>",
+// "cerrada=<1|0>", and "fallo=<box>" for every box shown. With AYUDANTE_ERROR_AL_CERRAR set,
+// the close is expected to fail with that error box, answered "Cerrar sin guardar".
 #include "DialogosFalsos.h"
 #include "UnidadMenuPrincipal.h"
 #include "rutasPrograma.h"
@@ -22,13 +24,16 @@ int main(int argc, char *argv[])
     if (argumentos.size() < 2)
         return 2;
     auto dialogos = std::make_shared<DialogosFalsos>();
+    if (qEnvironmentVariableIsSet("AYUDANTE_ERROR_AL_CERRAR"))
+        dialogos->esperarErrorAlCerrar(qEnvironmentVariable("AYUDANTE_ERROR_AL_CERRAR"), true);
     bool cerrada = false;
     {
         TformMenuPrincipal ventana(
             RutasPrograma::desdeEjecutable(argumentos.at(1) + QStringLiteral("/tolvenir")), dialogos);
         ventana.show();
-        std::printf("sql=%s\nodbc=%s\ncontrasena=%s\n", qPrintable(ventana.txtSQL->toPlainText()),
-                    qPrintable(ventana.txtODBC->text()), qPrintable(ventana.txtContrasena->text()));
+        std::printf("sql=%s\nodbc=%s\ncontrasena=%s\nruta=%s\n",
+                    qPrintable(ventana.txtSQL->toPlainText()), qPrintable(ventana.txtODBC->text()),
+                    qPrintable(ventana.txtContrasena->text()), qPrintable(ventana.txtRuta->text()));
         if (argumentos.size() > 2)
             ventana.txtSQL->setPlainText(argumentos.at(2));
         cerrada = ventana.close();

@@ -77,10 +77,12 @@ class PruebaCarpetaAjustes : public QObject {
     }
 
     Salida comoNadie(const QString &programa, const QStringList &argumentos, const QString &configuracion,
-                     bool nadie = true)
+                     bool nadie = true, const QString &errorAlCerrar = {})
     {
         QProcess p;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        if (!errorAlCerrar.isEmpty())
+            entorno.insert("AYUDANTE_ERROR_AL_CERRAR", errorAlCerrar);
         entorno.insert("QT_QPA_PLATFORM", "offscreen");
         entorno.insert("XDG_CONFIG_HOME", configuracion);
         entorno.insert("XDG_RUNTIME_DIR", ruta("runtime"));
@@ -184,6 +186,8 @@ private slots:
 
         Salida s = ventana(sistema, configuracion, "SELECT nombre, doc FROM t");
         QCOMPARE(s.fallos, QStringList());
+        // No documents folder, and the home folder the user has.
+        QCOMPARE(s.valores.value("ruta"), QStringLiteral("/nonexistent/"));
         QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
         QCOMPARE(entradas(propia), (QStringList{"asignacion.txt", "sql.txt", "tolvenir.INI"}));
         QCOMPARE(entradas(sistema), QStringList{"tolvenir-tarea"});
@@ -249,11 +253,17 @@ private slots:
         const QStringList antes = entradas(bin);
         const QString configuracion = carpetaDeNadie(nadie ? "configuracion_opt_nadie" : "configuracion_opt_root");
         const QString propia = configuracion + "/tolvenir/";
+        // The documents folder the desktop gives the user, as xdg-user-dir reads it.
+        const QString documentos = carpetaDeNadie(nadie ? "documentos_nadie" : "documentos_root");
+        escribir(configuracion + "/user-dirs.dirs",
+                 "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documentos) + "\"\n");
 
         Salida s = ventana(bin, configuracion, "SELECT 5", nadie);
         QCOMPARE(s.fallos, QStringList());
         QCOMPARE(s.valores.value("odbc"), QString());
         QCOMPARE(s.valores.value("sql"), QString());
+        // Never the executable's folder under /opt.
+        QCOMPARE(s.valores.value("ruta"), documentos + "/");
         QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
         QCOMPARE(entradas(propia), (QStringList{"asignacion.txt", "sql.txt", "tolvenir.INI"}));
         QCOMPARE(leer(propia + "sql.txt"), QByteArray("SELECT 5"));
@@ -278,6 +288,20 @@ private slots:
         QCOMPARE(entradas(bin), antes);
     }
 
+    // The user's configuration folder cannot be made (its parent is root's): the close says
+    // which file it could not write and lets the user close without saving.
+    void carpetaDeAjustesQueNoSePuedeEscribir()
+    {
+        const QString sistema = carpetaDelSistema("sistema_sin_configuracion");
+        const QString configuracion = carpetaDelSistema("configuracion_de_root");
+        const QString asignacion = configuracion + "/tolvenir/asignacion.txt";
+        const Salida s = comoNadie(AYUDANTE_VENTANA, {sistema, "SELECT 6"}, configuracion, true,
+                                   "Cannot create file " + asignacion + ".");
+        QCOMPARE(s.fallos, QStringList());
+        QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
+        QCOMPARE(entradas(configuracion), QStringList());
+    }
+
     // A folder the user can write keeps its files, as ever.
     void carpetaEscribible()
     {
@@ -285,6 +309,7 @@ private slots:
         const QString configuracion = carpetaDeNadie("configuracion_escribible");
         const Salida s = ventana(carpeta, configuracion, "SELECT 3");
         QCOMPARE(s.fallos, QStringList());
+        QCOMPARE(s.valores.value("ruta"), carpeta + "/");
         QCOMPARE(s.valores.value("cerrada"), QStringLiteral("1"));
         QCOMPARE(entradas(carpeta), (QStringList{"asignacion.txt", "sql.txt", "tolvenir.INI"}));
         QCOMPARE(leer(carpeta + "/sql.txt"), QByteArray("SELECT 3"));

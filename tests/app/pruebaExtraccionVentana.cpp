@@ -7,6 +7,7 @@
 #include "DialogosFalsos.h"
 #include "UnidadMenuPrincipal.h"
 #include "errorExtraccion.h"
+#include "opcionesExtraccion.h"
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "ventanaOcupada.h"
@@ -21,7 +22,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -57,9 +63,21 @@ QByteArray bytesGrandes()
 
 using Registro = RegistroDocumento;
 
+// Enough records for a run that is stopped partway.
+constexpr int registrosMuchos = 120;
+
+QList<Registro> muchos()
+{
+    QList<Registro> r;
+    for (int i = 1; i <= registrosMuchos; ++i)
+        r.append({"muchos", i, QStringLiteral("m%1.pdf").arg(i, 3, 10, QLatin1Char('0')),
+                  QByteArray("documento ") + QByteArray::number(i)});
+    return r;
+}
+
 const QList<Registro> &registros()
 {
-    static const QList<Registro> r{
+    static const QList<Registro> r = QList<Registro>{
         {"tres", 1, "a.pdf", QByteArray("doc a")},
         {"tres", 2, "b.bin", bytesGrandes()},
         {"tres", 3, "c.pdf", std::nullopt},
@@ -67,7 +85,7 @@ const QList<Registro> &registros()
         {"falla", 1, "a.pdf", QByteArray("doc a")},
         {"falla", 2, "", QByteArray("doc")},
         {"falla", 3, "nunca.pdf", QByteArray("doc")},
-    };
+    } + muchos();
     return r;
 }
 
@@ -89,9 +107,8 @@ void configurarOdbc()
 }
 
 // A click as the window system would deliver it later, from the event queue.
-void encolarClic(QWidget *control)
+void encolarClic(QWidget *control, QPointF centro)
 {
-    const QPointF centro = QRectF(control->rect()).center();
     const QPointF global = control->mapToGlobal(centro);
     QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonPress, centro, global,
                                                          Qt::LeftButton, Qt::LeftButton,
@@ -99,6 +116,11 @@ void encolarClic(QWidget *control)
     QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonRelease, centro, global,
                                                          Qt::LeftButton, Qt::NoButton,
                                                          Qt::NoModifier));
+}
+
+void encolarClic(QWidget *control)
+{
+    encolarClic(control, QRectF(control->rect()).center());
 }
 
 void encolarTecla(QWidget *control, Qt::Key tecla, const QString &texto)
@@ -315,7 +337,7 @@ private slots:
         bool relojDeArena = true;
         ficheros_->alEscribir = [&](const QString &) {
             const QCursor *cursor = QApplication::overrideCursor();
-            relojDeArena &= cursor && cursor->shape() == Qt::WaitCursor && v->extrayendo;
+            relojDeArena &= cursor && cursor->shape() == Qt::BusyCursor && v->extrayendo;
         };
         pulsarExtraerTodos(*v);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
@@ -485,8 +507,193 @@ private slots:
         QCOMPARE(leer(segundo), QByteArray());
     }
 
-    // Clicks, keys and a close that come while a run works reach nothing, neither while it
-    // works nor once it has ended; the window does repaint meanwhile and shows the lines so far.
+    // Escape stops the run after the document in hand, early or late: every file there is
+    // whole, the log ends with that record's lines, no box is shown, and the status bar says
+    // where the run stopped.
+    void paradaConEscape_data()
+    {
+        QTest::addColumn<int>("tras");
+        QTest::newRow("pronto") << 1;
+        QTest::newRow("tarde") << registrosMuchos - 2;
+    }
+
+    void paradaConEscape()
+    {
+        QFETCH(int, tras);
+        auto v = nuevaVentana();
+        abrir(*v, "muchos");
+        int escritos = 0;
+        ficheros_->alEscribir = [&](const QString &) {
+            if (++escritos != tras)
+                return;
+            // Taken at the repaint after this record, as a key press from the window system.
+            encolarTecla(v.get(), Qt::Key_Escape, QString());
+            QThread::msleep(2 * VentanaOcupada::intervaloRepintadoMs);
+        };
+        pulsarExtraerTodos(*v);
+        ficheros_->alEscribir = nullptr;
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        comprobarVentanaNormal(*v);
+        QCOMPARE(escritos, tras);
+        QStringList esperadas;
+        QStringList ficheros;
+        for (int i = 1; i <= tras; ++i) {
+            const QString nombre = QStringLiteral("m%1.pdf").arg(i, 3, 10, QLatin1Char('0'));
+            ficheros << nombre;
+            esperadas << "EXTRAÍDO - /destino/" + nombre << "ERROR AL COPIAR - /destino/" + nombre + " EN ";
+            QCOMPARE(leer(r("/destino/" + nombre)), QByteArray("documento ") + QByteArray::number(i));
+        }
+        QCOMPARE(entradas(r("/destino")), ficheros);
+        QCOMPARE(v->txtLog->toPlainText(), lineas(esperadas));
+        QVERIFY2(v->bePanel0->text().startsWith(
+                     QStringLiteral("Detenida tras el registro %1. Resumen: %1 registros").arg(tras)),
+                 qPrintable(v->bePanel0->text()));
+        QVERIFY(v->close());
+    }
+
+    // While the run goes the status bar shows its progress and how to stop it, with a
+    // percentage when the result's size is known already; at its end, the summary, which
+    // stays until the next action. The log holds only the run's lines.
+    void progresoEnLaBarraDeEstado_data()
+    {
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<bool>("hastaElUltimo");
+        QTest::addColumn<QString>("enCurso");
+        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<int>("registrosEjecucion");
+        QTest::newRow("tamaño desconocido")
+            << "muchos" << false
+            << "^Extrayendo: 2 registros, 2 documentos, 0\\.0 MiB, [0-9.]+ registros/s, 0:0[0-9] "
+               "\\(Esc para detener\\)$"
+            << "^Resumen: 120 registros en [0-9.]+ s \\([0-9.]+ registros/s\\); extraídos: 120, "
+               "reemplazados: 0, no reemplazados: 0, sin documento: 0, fallidos: 0; copias hechas: "
+               "0, copias fallidas: 0, sin carpeta asignada: 120; escritos: 0\\.0 MiB$"
+            << registrosMuchos;
+        // The grid went to the last record: the result set knows its size.
+        QTest::newRow("tamaño conocido")
+            << "tres" << true
+            << "^Extrayendo: 2 registros \\(66 %\\), 2 documentos, 0\\.2 MiB, [0-9.]+ registros/s, "
+               "0:0[0-9] \\(Esc para detener\\)$"
+            << "^Resumen: 3 registros en [0-9.]+ s \\([0-9.]+ registros/s\\); extraídos: 2, "
+               "reemplazados: 0, no reemplazados: 0, sin documento: 1, fallidos: 0; copias hechas: "
+               "0, copias fallidas: 0, sin carpeta asignada: 3; escritos: 0\\.2 MiB$"
+            << 3;
+    }
+
+    void progresoEnLaBarraDeEstado()
+    {
+        QFETCH(QString, grupo);
+        QFETCH(bool, hastaElUltimo);
+        QFETCH(QString, enCurso);
+        QFETCH(QString, resumen);
+        QFETCH(int, registrosEjecucion);
+        auto v = nuevaVentana();
+        abrir(*v, grupo);
+        if (hastaElUltimo)
+            v->tcConsulta.last();
+        QCOMPARE(v->tcConsulta.totalRegistros().has_value(), hastaElUltimo);
+        QStringList vistos;
+        int escritos = 0;
+        ficheros_->alEscribir = [&](const QString &) {
+            if (++escritos != 2)
+                return;
+            QMetaObject::invokeMethod(this, [&] { vistos << v->bePanel0->text(); },
+                                      Qt::QueuedConnection);
+            QThread::msleep(2 * VentanaOcupada::intervaloRepintadoMs);
+        };
+        pulsarExtraerTodos(*v);
+        ficheros_->alEscribir = nullptr;
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(vistos.size(), 1);
+        QVERIFY2(QRegularExpression(enCurso).match(vistos.first()).hasMatch(), qPrintable(vistos.first()));
+        QVERIFY2(QRegularExpression(resumen).match(v->bePanel0->text()).hasMatch(),
+                 qPrintable(v->bePanel0->text()));
+        // Two lines a record, and nothing else.
+        QCOMPARE(v->txtLog->blockCount(), 1 + 2 * registrosEjecucion);
+        // Repaints and focus changes leave it; the next action clears it.
+        QCoreApplication::processEvents();
+        QVERIFY(!v->bePanel0->text().isEmpty());
+        falsos_->esperarGuardarFichero(nombrePropuesto, QString());
+        QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
+        QCOMPARE(v->bePanel0->text(), QString());
+        QVERIFY(v->close());
+    }
+
+    // During a run the user can open the log page and scroll it; every other control is
+    // disabled, the run neither switches pages nor scrolls the pane, and all is back after it.
+    void logAbiertoDuranteLaEjecucion()
+    {
+        auto v = nuevaVentana();
+        // Enough lines before the run for the pane to scroll.
+        for (int i = 0; i < 200; ++i)
+            v->txtLog->appendPlainText(QStringLiteral("línea %1").arg(i));
+        abrir(*v, "muchos");
+        QTabBar *pestanas = v->tab->tabBar();
+        const int indiceLog = v->tab->indexOf(v->tabLog);
+        bool paginaLog = false;
+        bool otrosDesactivados = false;
+        int posicionUsuario = -1;
+        int escritos = 0;
+        ficheros_->alEscribir = [&](const QString &) {
+            if (++escritos == 2) {
+                encolarClic(pestanas, pestanas->tabRect(indiceLog).center());
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        paginaLog = v->tab->currentWidget() == v->tabLog;
+                        otrosDesactivados = !v->bEjecutarSQL->isEnabled() && !v->txtSQL->isEnabled()
+                                            && !v->tabla->isEnabled() && !v->bGuardarLog->isEnabled()
+                                            && v->txtLog->isReadOnly();
+                        QTest::keyClick(v->txtLog, Qt::Key_PageDown);
+                        posicionUsuario = v->txtLog->verticalScrollBar()->value();
+                    },
+                    Qt::QueuedConnection);
+                QThread::msleep(2 * VentanaOcupada::intervaloRepintadoMs);
+            }
+        };
+        pulsarExtraerTodos(*v);
+        ficheros_->alEscribir = nullptr;
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QVERIFY(paginaLog);
+        QVERIFY(otrosDesactivados);
+        QVERIFY(posicionUsuario > 0);
+        QCOMPARE(v->tab->currentWidget(), v->tabLog);
+        QCOMPARE(v->txtLog->verticalScrollBar()->value(), posicionUsuario);
+        QCOMPARE(v->txtLog->blockCount(), 200 + 2 * registrosMuchos);
+        QVERIFY(v->bEjecutarSQL->isEnabled());
+        QVERIFY(v->txtSQL->isEnabled());
+        QVERIFY(v->bGuardarLog->isEnabled());
+        QVERIFY(!v->txtLog->isReadOnly());
+        comprobarVentanaNormal(*v);
+        QVERIFY(v->close());
+    }
+
+    // Closing during a run and answering Yes stops it after the document in hand and closes
+    // the window, saving as any close does.
+    void cerrarDuranteLaEjecucion()
+    {
+        auto v = nuevaVentana();
+        abrir(*v, "muchos");
+        int escritos = 0;
+        ficheros_->alEscribir = [&](const QString &) {
+            if (++escritos != 3)
+                return;
+            falsos_->esperarPregunta(textoDetenerParaCerrar(), true);
+            QMetaObject::invokeMethod(v.get(), [&] { v->close(); }, Qt::QueuedConnection);
+            QThread::msleep(2 * VentanaOcupada::intervaloRepintadoMs);
+        };
+        pulsarExtraerTodos(*v);
+        ficheros_->alEscribir = nullptr;
+        QTRY_VERIFY(!v->isVisible());
+        QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
+        QCOMPARE(escritos, 3);
+        QCOMPARE(entradas(r("/destino")).size(), 3);
+        QVERIFY(QFile::exists(temporal_->filePath(QStringLiteral("programa/tolvenir.INI"))));
+    }
+
+    // Clicks and keys that come while a run works reach nothing but the page tabs and the log
+    // pane (which stays unchanged), neither while it works nor once it has ended; a close
+    // answered No goes on; the window does repaint meanwhile and shows the lines so far.
     void entradaIgnoradaDuranteLaEjecucion()
     {
         auto v = nuevaVentana();
@@ -511,6 +718,8 @@ private slots:
             if (++escritos == 1) {
                 // Delivered at the repaint after this record.
                 tocarTodo();
+                // Closing asks whether to stop; No goes on.
+                falsos_->esperarPregunta(textoDetenerParaCerrar(), false);
                 QMetaObject::invokeMethod(
                     v.get(), [&] { cerrada = v->close(); }, Qt::QueuedConnection);
                 QMetaObject::invokeMethod(

@@ -78,6 +78,63 @@ private slots:
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
     }
 
+    // A megabyte on one line: the box stops wrapping (a wrap of it froze the window for
+    // minutes) and scrolls sideways; what is typed at its end is saved with it, byte for byte.
+    void consultaDeUnMegaEnUnaLinea()
+    {
+        QByteArray linea = "SELECT nombre, doc FROM t WHERE nombre IN (";
+        while (linea.size() < 1024 * 1024)
+            linea += "'documento.pdf', ";
+        linea += "'')";
+        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), linea);
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::NoWrap);
+        v->tab->setCurrentWidget(v->tabLista);
+        v->txtSQL->setFocus();
+        v->txtSQL->moveCursor(QTextCursor::End);
+        QTest::keyClicks(v->txtSQL, QStringLiteral(" AND 1=1"));
+        QVERIFY(v->close());
+        QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), linea + " AND 1=1");
+    }
+
+    // Short lines wrap at the box's width, as designed.
+    void consultaCortaAjustada()
+    {
+        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), "SELECT 1\r\nFROM t");
+        auto v = nuevaVentana();
+        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+
+    void cambioDePaginaDesdeLaRejilla_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<int>("paso");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab")
+            << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
+    }
+
+    // The grid would take these keys for moves of its own: they change page from it too.
+    void cambioDePaginaDesdeLaRejilla()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(int, paso);
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        v->tab->setCurrentWidget(v->tabLista);
+        v->tabla->setFocus();
+        QTest::keyClick(v->tabla, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        const int n = v->tab->count();
+        QCOMPARE(v->tab->currentIndex(), (v->tab->indexOf(v->tabLista) + paso + n) % n);
+    }
+
     void primerInicioMuestraLosValoresPorDefecto()
     {
         auto v = nuevaVentana();
@@ -250,7 +307,7 @@ private slots:
         auto v = nuevaVentana();
         v->show();
         QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
-        falsos->esperarError(mensaje.arg(rutaJunto(bloqueado)));
+        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), false);
         QVERIFY(!v->close());
         QVERIFY(v->isVisible());
         QCOMPARE(falsos->fallos(), QStringList());
@@ -261,6 +318,28 @@ private slots:
         QVERIFY(v->close());
         for (const QString &fichero : orden)
             QVERIFY2(QFileInfo(rutaJunto(fichero)).isFile(), qPrintable(fichero));
+    }
+
+    void cerrarSinGuardar_data() { ficheroQueNoSePuedeEscribir_data(); }
+
+    // No value in the window can make the file writable: the error box lets the user close
+    // without saving, and nothing after the failing file is written.
+    void cerrarSinGuardar()
+    {
+        QFETCH(QString, bloqueado);
+        QFETCH(QString, mensaje);
+        const QStringList orden = {QStringLiteral("asignacion.txt"), QStringLiteral("sql.txt"),
+                                   QStringLiteral("tolvenir.INI")};
+        auto v = nuevaVentana();
+        v->show();
+        QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
+        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), true);
+        QVERIFY(v->close());
+        QVERIFY(!v->isVisible());
+        QCOMPARE(falsos->fallos(), QStringList());
+        for (qsizetype i = orden.indexOf(bloqueado) + 1; i < orden.size(); ++i)
+            QVERIFY2(!QFile::exists(rutaJunto(orden[i])), qPrintable(orden[i]));
+        QVERIFY(QDir().rmdir(rutaJunto(bloqueado)));
     }
 
     void ficheroDeSoloLectura_data() { ficheroQueNoSePuedeEscribir_data(); }
@@ -287,7 +366,7 @@ private slots:
         auto v = nuevaVentana();
         v->show();
         v->txtNombreCampoDocumento->setText(QStringLiteral("otro"));
-        falsos->esperarError(mensaje.arg(ruta));
+        falsos->esperarErrorAlCerrar(mensaje.arg(ruta), false);
         QVERIFY(!v->close());
         QVERIFY(v->isVisible());
         QCOMPARE(falsos->fallos(), QStringList());

@@ -195,7 +195,7 @@ private slots:
 
     // MariaDB: each kind and each value's text as the MariaDB ODBC driver gives them, on
     // both engine paths. The driver hands values over as C strings in UTF-8: a text ends at
-    // its first NUL, and binary strings and BIT values show their bytes read as UTF-8.
+    // its first NUL, and binary strings and wider BIT values show their bytes read as UTF-8.
     void valoresMariadb_data()
     {
         QTest::addColumn<QString>("columna");
@@ -225,7 +225,8 @@ private slots:
         caso("datetime(6)", "DateTime", "2024-01-02 03:04:05.000600");
         caso("timestamp", "DateTime", "2024-02-29 23:59:59");
         caso("year", "Smallint", "2024");
-        caso("bit(1)", "Boolean", QString(QChar(1)));
+        // One bit reads "0" or "1", as PostgreSQL's boolean does.
+        caso("bit(1)", "Boolean", "1");
         caso("bit(8)", "Bytes", QString(QChar(5)));
         caso("char", "String", "ab");
         caso("varchar", "String", QStringLiteral("ñandú €"));

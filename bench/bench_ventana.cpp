@@ -1,0 +1,155 @@
+// "Ext. Todos" in the real window against tolvenir-tarea on the same SQLite data and the same
+// settings folder: the window's run (its status bar, its log pane, its repaints) should cost
+// at most 1.2 times the headless one. Prints the times and their ratio as a row of
+// bench/comparar.py's table. The drivers come from ODBCSYSINI's odbcinst.ini, as
+// scripts/odbc-drivers.sh writes it; run with QT_QPA_PLATFORM=offscreen.
+//
+//   bench_ventana [REGISTROS]
+
+#include "Dialogos.h"
+#include "UnidadMenuPrincipal.h"
+#include "rutasPrograma.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int repeticiones = 3;
+constexpr int tamanoDocumento = 4096;
+
+// Says Yes to the run's question; any other box ends the benchmark.
+class DialogosBench : public Dialogos {
+public:
+    void error(const QString &texto) override { fallar(texto); }
+    bool errorAlCerrar(const QString &texto) override { return fallar(texto), false; }
+    void mensaje(TipoMensaje, const QString &texto) override { fallar(texto); }
+    bool pregunta(const QString &) override { return true; }
+    QString abrirFichero(const QString &t, const QString &, int &, const QString &) override { return fallar(t), QString(); }
+    QString guardarFichero(const QString &, int &, const QString &n) override { return fallar(n), QString(); }
+    QString elegirCarpeta(const QString &i) override { return fallar(i), QString(); }
+    std::optional<QString> pedirTexto(const QString &, const QString &e, const QString &) override
+    {
+        return fallar(e), std::nullopt;
+    }
+    std::optional<std::pair<QString, QString>> login(const QString &n, const QString &) override
+    {
+        return fallar(n), std::nullopt;
+    }
+
+private:
+    [[noreturn]] static void fallar(const QString &texto)
+    {
+        std::fprintf(stderr, "bench_ventana: unexpected box: %s\n", qPrintable(texto));
+        std::exit(1);
+    }
+};
+
+void escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(ruta));
+}
+
+void crearDatos(const QString &ruta, int registros)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(ruta).constData(), &db) != SQLITE_OK)
+        qFatal("cannot create %s", qPrintable(ruta));
+    const QByteArray sql = QStringLiteral(
+                               "CREATE TABLE t (nombre TEXT, doc BLOB);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO t SELECT printf('d%06d.bin', i), randomblob(%2) FROM n;")
+                               .arg(registros)
+                               .arg(tamanoDocumento)
+                               .toUtf8();
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("cannot fill %s", qPrintable(ruta));
+    sqlite3_close(db);
+}
+
+void vaciar(const QString &carpeta)
+{
+    QDir(carpeta).removeRecursively();
+    QDir().mkpath(carpeta);
+}
+
+double mejor(std::vector<double> tiempos)
+{
+    std::sort(tiempos.begin(), tiempos.end());
+    return tiempos.front();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication aplicacion(argc, argv);
+    if (!qEnvironmentVariableIsSet("ODBCSYSINI")) {
+        std::fprintf(stderr, "bench_ventana: ODBCSYSINI must name the folder of odbcinst.ini\n");
+        return 2;
+    }
+    const int registros = argc > 1 ? std::atoi(argv[1]) : 20000;
+    QTemporaryDir temporal;
+    const QString c = temporal.path();
+    crearDatos(c + "/bench.db", registros);
+    escribir(c + "/odbc.ini", QStringLiteral("[bench_ventana]\nDriver=SQLite3\nDatabase=%1/bench.db\n")
+                                  .arg(c)
+                                  .toUtf8());
+    qputenv("ODBCINI", QFile::encodeName(c + "/odbc.ini"));
+    // One settings folder for both: the window reads what tolvenir-tarea reads.
+    const QString ajustes = c + "/ajustes";
+    const QString destino = c + "/destino";
+    QDir().mkpath(ajustes);
+    escribir(ajustes + "/tolvenir.INI",
+             "[Extraer documentos]\r\nCampo LOB=doc\r\nNombre campo LOB=" + QFile::encodeName(destino)
+                 + "\r\n[BD]\r\nCampo nombre documento=nombre\r\n[Base datos]\r\n"
+                   "Nombre ODBC=bench_ventana\r\nNombre Base Datos=bench\r\n");
+    escribir(ajustes + "/sql.txt", "SELECT nombre, doc FROM t");
+    escribir(ajustes + "/asignacion.txt", "");
+
+    std::vector<double> tarea;
+    std::vector<double> ventana;
+    for (int i = 0; i < repeticiones; ++i) {
+        vaciar(destino);
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer reloj;
+        reloj.start();
+        p.start(QStringLiteral(TOLVENIR_TAREA), {QStringLiteral("--carpeta"), ajustes});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            qFatal("tolvenir-tarea failed");
+        tarea.push_back(double(reloj.nsecsElapsed()) / 1e6);
+
+        vaciar(destino);
+        TformMenuPrincipal v(RutasPrograma::desdeEjecutable(ajustes + "/tolvenir"),
+                             std::make_shared<DialogosBench>());
+        v.show();
+        QCoreApplication::processEvents();
+        // From the click on "&Ejecutar" to the end of the run, as the headless run counts
+        // its connection and query too.
+        reloj.restart();
+        v.bEjecutarSQLClick();
+        v.bExtraerTodosClick();
+        ventana.push_back(double(reloj.nsecsElapsed()) / 1e6);
+        if (QDir(destino).entryList(QDir::Files).size() != registros)
+            qFatal("the window did not extract every record");
+    }
+    const double t = mejor(tarea);
+    const double w = mejor(ventana);
+    std::printf("| Ventana \"Ext. Todos\", %d documentos de %d bytes (SQLite) | ventana / tolvenir-tarea "
+                "| %.0f ms | %.0f ms | %.2f | ≤ 1.2 |\n",
+                registros, tamanoDocumento, w, t, w / t);
+    return 0;
+}
