@@ -2,7 +2,9 @@
 """Benchmarks tolvenir-tarea against the tools a user would use instead.
 
 Prints one Markdown table: for every case, the ratio against baselines measured in the same
-run, peak resident memory, and the target beside each ratio (printed, never enforced). The
+run (the median of the rounds' ratios, with the lowest and highest), peak resident memory, and
+the target beside each ratio (printed, never enforced), with the load average at its start and
+its end. The
 ODBC engine (bench_tarea_odbc: tolvenir-tarea with the ODBC engine built directly) runs on the same data, so its figures stay visible. On the
 64 KiB cases, the run with --manifiesto against the same run without it. Makes its own data
 in a temporary folder; starts its own PostgreSQL server.
@@ -12,6 +14,7 @@ import collections
 import itertools
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -24,19 +27,24 @@ TAREA = os.path.join(BUILD, "bin", "tolvenir-tarea")
 TAREA_ODBC = os.path.join(BUILD, "bin", "bench_tarea_odbc")
 TROZOS = os.path.join(BUILD, "bin", "bench_escribir_trozos")
 PSYCOPG2 = os.path.join(RAIZ, "bench", "extraer_psycopg2.py")
+REEMPLAZAR = os.path.join(RAIZ, "bench", "reemplazar_seguro.py")
 
 KIB, MIB = 1 << 10, 1 << 20
-# Every measure is taken this many times, interleaved with its baselines; the fastest run
-# counts (the machine is shared), and the highest peak of memory.
-REPETICIONES = 1 if RAPIDO else 3
-# The manifest's cost is a tenth of a run or so, within the noise of three runs: more of them.
-REPETICIONES_MANIFIESTO = 3 if RAPIDO else 7
+# Every measure is taken in rounds: each round runs it and its baselines one after the other,
+# in an order that turns from round to round, and gives one ratio of each pair. The machine is
+# shared: a slow moment stays in its own round, and the spread of the rounds shows it. The
+# highest peak of memory counts.
+REPETICIONES = 3 if RAPIDO else 5
+# The manifest's cost is a tenth of a run or so, within the noise of a few rounds: more of them.
+REPETICIONES_MANIFIESTO = 5 if RAPIDO else 9
 # The size of the cases measured with and without --manifiesto.
 T_MANIFIESTO = 64 * KIB
 CASOS_SQLITE = [(500, 64 * KIB), (20, 4 * MIB)] if RAPIDO else [(5000, 64 * KIB), (200, 4 * MIB)]
 T_ENORME = (64 if RAPIDO else 512) * MIB
 CASOS_PG = [(200, 64 * KIB), (2, 50 * MIB)] if RAPIDO else [(2000, 64 * KIB), (10, 50 * MIB)]
 N_DIMINUTOS, T_DIMINUTO = (10000 if RAPIDO else 100000), KIB
+# Documents written over files an earlier run left.
+N_REEMPLAZO, T_REEMPLAZO = 2000, 64 * KIB
 # System calls per document: counted on N and on 2N documents, so that start-up cancels out.
 N_LLAMADAS = 1000
 
@@ -85,24 +93,52 @@ def ejecutar_limpio(orden, entorno, salida, con_marcas=False):
     return ejecutar(orden, entorno, con_marcas)
 
 
-def medir(pruebas, salida, repeticiones=REPETICIONES):
-    """pruebas: name -> (command, environment)."""
-    mejores = {}
-    for _ in range(repeticiones):
-        for nombre, (orden, entorno) in pruebas.items():
-            m = ejecutar_limpio(orden, entorno, salida)
-            previa = mejores.get(nombre, m)
-            mejor = m if m.segundos <= previa.segundos else previa
-            mejores[nombre] = mejor._replace(mib=max(m.mib, previa.mib))
-    return mejores
+def medir(pruebas, salida, repeticiones=REPETICIONES, preparar=carpeta_vacia):
+    """pruebas: name -> (command, environment). Returns name -> one Medida a round. Before every
+    run preparar(salida) sets the output folder up (empty, by default) and the disks are
+    flushed."""
+    medidas = {nombre: [] for nombre in pruebas}
+    nombres = list(pruebas)
+    for ronda in range(repeticiones):
+        giro = ronda % len(nombres)
+        for nombre in nombres[giro:] + nombres[:giro]:
+            orden, entorno = pruebas[nombre]
+            preparar(salida)
+            os.sync()
+            medidas[nombre].append(ejecutar(orden, entorno))
+    return medidas
+
+
+def razones(medidas, de, entre):
+    """The ratio of the times of de and entre, round by round."""
+    return [a.segundos / b.segundos for a, b in zip(medidas[de], medidas[entre])]
+
+
+def mediana(valores):
+    return statistics.median(valores)
+
+
+def rango(valores):
+    """median [lowest–highest]"""
+    return f"{mediana(valores):.2f} [{min(valores):.2f}–{max(valores):.2f}]"
+
+
+def pico(medidas):
+    return max(m.mib for m in medidas)
+
+
+def carga():
+    return "carga media {:.2f} {:.2f} {:.2f} (1, 5, 15 min)".format(*os.getloadavg())
 
 
 def tam(bytes_):
     return f"{bytes_ // MIB} MiB" if bytes_ >= MIB else f"{bytes_ // KIB} KiB"
 
 
-def cifras(m):
-    return f"{m.segundos:.2f} s (CPU {m.cpu:.2f} s), {m.mib:.0f} MiB"
+def cifras(medidas):
+    """The median round's time and CPU, and the highest peak."""
+    return (f"{mediana([m.segundos for m in medidas]):.2f} s "
+            f"(CPU {mediana([m.cpu for m in medidas]):.2f} s), {pico(medidas):.0f} MiB")
 
 
 def fila(caso, medida, tolvenir, referencia, razon, objetivo="—"):
@@ -129,10 +165,15 @@ def ejecutar_caso(fallos, titulo, cuerpo):
 def encabezado():
     print(f"Máquina: {os.cpu_count()} núcleos, "
           f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') >> 30} GiB; "
-          f"{'reducido (--rapido)' if RAPIDO else 'completo'}; mejor de {REPETICIONES} "
-          "ejecuciones por medida.\n", flush=True)
+          f"{'reducido (--rapido)' if RAPIDO else 'completo'}; {REPETICIONES} rondas intercaladas por "
+          "medida; razón: mediana de las rondas [mínima–máxima]; tiempos: los de la ronda mediana. "
+          f"Al empezar: {carga()}.\n", flush=True)
     print("| Caso | Medida | tolvenir-tarea | Referencia | Razón | Objetivo |")
     print("|---|---|---|---|---|---|", flush=True)
+
+
+def pie():
+    print(f"\nAl terminar: {carga()}.\n", flush=True)
 
 
 def sqlite(db, sql):
@@ -234,9 +275,9 @@ def main():
             return ["bash", "-c", 'sqlite3 "$0" "$1" && sync', db,
                     f"SELECT writefile('{salida}/'||nombre, documento) FROM ({sql_origen})"]
 
-        def motor_odbc(caso, propio, m_odbc):
+        def motor_odbc(caso, r):
             fila(caso, "motor ODBC (`bench_tarea_odbc`): su tiempo / el del motor propio",
-                 cifras(propio), cifras(m_odbc), f"{m_odbc.segundos / propio.segundos:.2f}")
+                 cifras(r["propio"]), cifras(r["odbc"]), rango(razones(r, "odbc", "propio")))
 
         def coste_manifiesto(orden, entorno_orden):
             """The same run with --manifiesto (a row and a SHA-256 for every document) and
@@ -246,10 +287,10 @@ def main():
                 con = orden + ["--manifiesto", os.path.join(salida, "manifiesto.csv")]
                 r = medir({"sin": (orden, entorno_orden), "con": (con, entorno_orden)}, salida,
                           REPETICIONES_MANIFIESTO)
-                razon = r["con"].segundos / r["sin"].segundos
+                razon = razones(r, "con", "sin")
                 fila(titulo, "`--manifiesto`: tiempo / el de la misma ejecución sin él "
-                             f"(mejor de {REPETICIONES_MANIFIESTO})",
-                     cifras(r["con"]), cifras(r["sin"]), f"{razon:.2f}", como_maximo(razon, 1.1))
+                             f"({REPETICIONES_MANIFIESTO} rondas)",
+                     cifras(r["con"]), cifras(r["sin"]), rango(razon), como_maximo(mediana(razon), 1.1))
             return cuerpo
 
         def caso(titulo, cuerpo):
@@ -266,8 +307,7 @@ def main():
                 r = medir({"propio": propio, "referencia": referencia}, salida)
                 reposos[motor] = r["propio"]
                 fila(titulo, f"arranque y tamaño en reposo: su tiempo / el de {nombre_referencia}",
-                     cifras(r["propio"]), cifras(r["referencia"]),
-                     f"{r['propio'].segundos / r['referencia'].segundos:.2f}")
+                     cifras(r["propio"]), cifras(r["referencia"]), rango(razones(r, "propio", "referencia")))
             caso(f"{motor}, un registro diminuto", cuerpo)
 
         def en_reposo(motor):
@@ -290,16 +330,16 @@ def main():
                 tabla_sqlite(db, "docs", n, tamano)
                 sql = "SELECT nombre, documento FROM docs"
                 r = medir_sqlite(sql)
-                razon = r["propio"].segundos / r["writefile"].segundos
+                razon = razones(r, "propio", "writefile")
                 fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
-                     cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.25))
+                     cifras(r["writefile"]), rango(razon), como_maximo(mediana(razon), 1.25))
                 if tamano >= MIB:
                     # One 4 MiB write() is slow on this kernel: writefile() alone would flatter us.
                     t = medir({"propio": (tarea(sql), entorno), "trozos": (trozos_sync(sql), entorno)}, salida)
-                    razon = t["propio"].segundos / t["trozos"].segundos
+                    razon = razones(t, "propio", "trozos")
                     fila(titulo, "tiempo / programa C (API de SQLite, `write()` de 64 KiB) + `sync`",
-                         cifras(t["propio"]), cifras(t["trozos"]), f"{razon:.2f}", como_maximo(razon, 1.25))
-                motor_odbc(titulo, r["propio"], r["odbc"])
+                         cifras(t["propio"]), cifras(t["trozos"]), rango(razon), como_maximo(mediana(razon), 1.25))
+                motor_odbc(titulo, r)
                 if tamano == T_MANIFIESTO:
                     caso(titulo, coste_manifiesto(tarea(sql), entorno))
             caso(f"SQLite {n:,} × {tam(tamano)}", cuerpo)
@@ -307,30 +347,51 @@ def main():
         for n, tamano in CASOS_SQLITE:
             caso_sqlite(n, tamano)
 
+        def reemplazo(titulo):
+            """Every document over a file of the same name an earlier run left (on disk, with
+            other contents), against the least a safe replace takes: freeing the old blocks is
+            the cost of both."""
+            tabla_sqlite(db, "docs", N_REEMPLAZO, T_REEMPLAZO)
+            sql = "SELECT nombre, documento FROM docs"
+
+            def anteriores(carpeta):
+                carpeta_vacia(carpeta)
+                relleno = os.urandom(T_REEMPLAZO)
+                for x in range(1, N_REEMPLAZO + 1):
+                    with open(os.path.join(carpeta, f"doc{x}.bin"), "wb") as f:
+                        f.write(relleno)
+
+            r = medir({"propio": (tarea(sql), entorno), "script": ([REEMPLAZAR, db, sql, salida], entorno)},
+                      salida, preparar=anteriores)
+            razon = razones(r, "propio", "script")
+            fila(titulo, "tiempo / script de reemplazo seguro mínimo (temporal al lado + `rename`, + `sync`)",
+                 cifras(r["propio"]), cifras(r["script"]), rango(razon), como_maximo(mediana(razon), 1.1))
+        caso(f"SQLite {N_REEMPLAZO:,} × {tam(T_REEMPLAZO)}, sobre ficheros anteriores", reemplazo)
+
         def enorme(titulo):
             tabla_sqlite(db, "docs", 1, T_ENORME)
             sql = "SELECT nombre, documento FROM docs"
             r = medir_sqlite(sql)
-            quieto = en_reposo("SQLite")
-            sobre = r["propio"].mib - quieto.mib
+            quieto = pico(en_reposo("SQLite"))
+            sobre = pico(r["propio"]) - quieto
             razon = sobre * MIB / T_ENORME
-            fila(titulo, f"memoria: pico {r['propio'].mib:.0f} MiB − reposo {quieto.mib:.0f} MiB; "
+            fila(titulo, f"memoria: pico {pico(r['propio']):.0f} MiB − reposo {quieto:.0f} MiB; "
                          "razón: sobre el reposo / documento",
                  f"{sobre:.0f} MiB sobre el reposo", f"documento {tam(T_ENORME)}", f"{razon:.2f}",
                  f"{como_maximo(sobre, 64, ' MiB')} (leído por partes); "
                  f"{como_maximo(razon, 1.1)} (el motor guarda el valor una vez)")
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
-                 cifras(r["writefile"]), f"{r['propio'].segundos / r['writefile'].segundos:.2f}")
-            motor_odbc(titulo, r["propio"], r["odbc"])
+                 cifras(r["writefile"]), rango(razones(r, "propio", "writefile")))
+            motor_odbc(titulo, r)
         caso(f"SQLite 1 × {tam(T_ENORME)}", enorme)
 
         def diminutos(titulo):
             tabla_sqlite(db, "docs", N_DIMINUTOS, T_DIMINUTO)
             sql = "SELECT nombre, documento FROM docs"
             r = medir_sqlite(sql)
-            razon = r["propio"].segundos / r["writefile"].segundos
+            razon = razones(r, "propio", "writefile")
             fila(titulo, "tiempo / `sqlite3` `writefile()` + `sync`", cifras(r["propio"]),
-                 cifras(r["writefile"]), f"{razon:.2f}", como_maximo(razon, 1.2))
+                 cifras(r["writefile"]), rango(razon), como_maximo(mediana(razon), 1.2))
             # One more run of each, its lines read as they come (which the timed runs do not pay
             # for). tolvenir-tarea logs two lines a record (its write line and its copy line),
             # sqlite3 one; the folder growing costs both alike.
@@ -349,7 +410,7 @@ def main():
             fila(titulo, "llamadas al sistema por documento (`strace -c`)",
                  f"{propias[0]:.1f}: {propias[1]}", f"`writefile()` {referencia[0]:.1f}: {referencia[1]}",
                  f"{propias[0] / referencia[0]:.2f}")
-            motor_odbc(titulo, r["propio"], r["odbc"])
+            motor_odbc(titulo, r)
         caso(f"SQLite {N_DIMINUTOS:,} × {tam(T_DIMINUTO)}", diminutos)
 
         def con_copias(titulo):
@@ -362,12 +423,11 @@ def main():
             asignacion = {c: os.path.join(salida, "copia_" + c.replace(".", "_")) for c in codigos}
             r = medir({"plano": (tarea(sql), entorno), "copias": (tarea(sql, asignacion=asignacion), entorno),
                        "writefile": (writefile_sync(sql), entorno)}, salida)
-            razon = r["copias"].segundos / r["plano"].segundos
+            razon = razones(r, "copias", "plano")
             fila(titulo, "porciones + copias: tiempo / el de la ejecución sin ellas", cifras(r["copias"]),
-                 cifras(r["plano"]), f"{razon:.2f}", como_maximo(razon, 1.3))
-            razon = r["copias"].segundos / r["writefile"].segundos
+                 cifras(r["plano"]), rango(razon), como_maximo(mediana(razon), 1.3))
             fila(titulo, "porciones + copias: tiempo / `sqlite3` `writefile()` + `sync` (un fichero por documento)",
-                 cifras(r["copias"]), cifras(r["writefile"]), f"{razon:.2f}")
+                 cifras(r["copias"]), cifras(r["writefile"]), rango(razones(r, "copias", "writefile")))
             traza = os.path.join(tmp, "strace.txt")
             uno = f"SELECT nombre, documento FROM docs WHERE id <= {N_LLAMADAS}"
             dos = f"SELECT nombre, documento FROM docs WHERE id <= {2 * N_LLAMADAS}"
@@ -412,21 +472,21 @@ def main():
                            "odbc": (tarea(sql, *credenciales, programa=TAREA_ODBC), entorno),
                            "copy": (copia_sync("docs"), pgentorno), "psycopg2": (script, pgentorno)}, salida)
                 propio = r["propio"]
-                razon = propio.segundos / r["copy"].segundos
+                razon = razones(r, "propio", "copy")
                 fila(titulo, "tiempo / `psql` `COPY … TO STDOUT (FORMAT binary)` a un fichero + `sync`",
-                     cifras(propio), cifras(r["copy"]), f"{razon:.2f}", como_maximo(razon, 1.25))
-                razon = r["psycopg2"].segundos / propio.segundos
+                     cifras(propio), cifras(r["copy"]), rango(razon), como_maximo(mediana(razon), 1.25))
+                razon = razones(r, "psycopg2", "propio")
                 fila(titulo, "script psycopg2 (un fichero por documento) + `sync`: su tiempo / el de tolvenir-tarea",
-                     cifras(propio), cifras(r["psycopg2"]), f"{razon:.2f}", como_minimo(razon, 1.5))
-                quieto = en_reposo("PostgreSQL")
-                sobre = propio.mib - quieto.mib
+                     cifras(propio), cifras(r["psycopg2"]), rango(razon), como_minimo(mediana(razon), 1.5))
+                quieto = pico(en_reposo("PostgreSQL"))
+                sobre = pico(propio) - quieto
                 razon = sobre * MIB / tamano
-                fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {quieto.mib:.0f} MiB; "
+                fila(titulo, f"memoria: pico {pico(propio):.0f} MiB − reposo {quieto:.0f} MiB; "
                              "razón: sobre el reposo / documento mayor "
-                             f"(el pico entero: {propio.mib * MIB / tamano:.1f})",
+                             f"(el pico entero: {pico(propio) * MIB / tamano:.1f})",
                      f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}",
                      como_maximo(razon, 2.3 if tamano >= MIB else 3))
-                motor_odbc(titulo, propio, r["odbc"])
+                motor_odbc(titulo, r)
                 if tamano == T_MANIFIESTO:
                     caso(titulo, coste_manifiesto(tarea(sql, *credenciales), entorno))
             caso(f"PostgreSQL {n:,} × {tam(tamano)}", cuerpo)
@@ -439,6 +499,7 @@ def main():
             subprocess.run([os.path.join(BUILD, "bin", "bench_grid")], env=dict(entorno, **pgenv), check=True)
         except subprocess.CalledProcessError:
             fallos.append("bench_grid")
+        pie()
     finally:
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "postgres-pruebas.sh"), "detener", pg])
         shutil.rmtree(tmp, ignore_errors=True)

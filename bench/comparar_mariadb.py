@@ -14,7 +14,8 @@ import subprocess
 import tempfile
 
 from comparar import (KIB, MIB, RAIZ, RAPIDO, TAREA, TAREA_ODBC, Fallo, cifras, como_maximo,
-                      encabezado, ejecutar_caso, fila, medir, perfil_tarea, tam)
+                      encabezado, ejecutar_caso, fila, mediana, medir, perfil_tarea, pico, pie, rango,
+                      razones, tam)
 
 PYMYSQL = os.path.join(RAIZ, "bench", "extraer_pymysql.py")
 CASO_PEQUENOS = (200, 64 * KIB) if RAPIDO else (2000, 64 * KIB)
@@ -78,7 +79,7 @@ def main():
             r = medir({"propio": (tarea(sql), entorno), "pymysql": (pymysql_sync(sql), myentorno)}, salida)
             reposo["m"] = r["propio"]
             fila(titulo, "arranque y tamaño en reposo: su tiempo / el del script PyMySQL + `sync`",
-                 cifras(r["propio"]), cifras(r["pymysql"]), f"{r['propio'].segundos / r['pymysql'].segundos:.2f}")
+                 cifras(r["propio"]), cifras(r["pymysql"]), rango(razones(r, "propio", "pymysql")))
         caso("MariaDB, un registro diminuto", en_reposo)
 
         def medida(titulo, n, tamano, limite_memoria):
@@ -88,24 +89,25 @@ def main():
             r = medir({"propio": (tarea(sql), entorno), "odbc": (tarea(sql, TAREA_ODBC), entorno),
                        "pymysql": (pymysql_sync(sql), myentorno)}, salida)
             propio = r["propio"]
-            razon = propio.segundos / r["pymysql"].segundos
+            razon = razones(r, "propio", "pymysql")
             fila(titulo, "tiempo / script PyMySQL (`SSCursor`, un fichero por documento) + `sync`",
-                 cifras(propio), cifras(r["pymysql"]), f"{razon:.2f}", como_maximo(razon, 1.0))
-            quieto = reposo["m"]
-            sobre = propio.mib - quieto.mib
+                 cifras(propio), cifras(r["pymysql"]), rango(razon), como_maximo(mediana(razon), 1.0))
+            quieto = pico(reposo["m"])
+            sobre = pico(propio) - quieto
             limite, unidad, razon = limite_memoria(sobre)
-            fila(titulo, f"memoria: pico {propio.mib:.0f} MiB − reposo {quieto.mib:.0f} MiB "
-                         f"(PyMySQL: pico {r['pymysql'].mib:.0f} MiB)",
+            fila(titulo, f"memoria: pico {pico(propio):.0f} MiB − reposo {quieto:.0f} MiB "
+                         f"(PyMySQL: pico {pico(r['pymysql']):.0f} MiB)",
                  f"{sobre:.1f} MiB sobre el reposo", f"documento {tam(tamano)}", f"{razon:.2f}{unidad}",
                  como_maximo(razon, limite, unidad))
             fila(titulo, "motor ODBC (`bench_tarea_odbc`): su tiempo / el del motor propio",
-                 cifras(propio), cifras(r["odbc"]), f"{r['odbc'].segundos / propio.segundos:.2f}")
+                 cifras(propio), cifras(r["odbc"]), rango(razones(r, "odbc", "propio")))
 
         n, tamano = CASO_PEQUENOS
         caso(f"MariaDB {n:,} × {tam(tamano)}",
              lambda t: medida(t, n, tamano, lambda sobre: (64, " MiB", sobre)))
         caso(f"MariaDB 1 × {tam(T_ENORME)} LONGBLOB",
              lambda t: medida(t, 1, T_ENORME, lambda sobre: (1.2, "", sobre * MIB / T_ENORME)))
+        pie()
     finally:
         subprocess.run(["bash", os.path.join(RAIZ, "scripts", "mariadb-pruebas.sh"), "detener", my])
         shutil.rmtree(tmp, ignore_errors=True)

@@ -2,9 +2,11 @@
 """tolvenir-tarea writing to an exFAT drive through FUSE (a USB drive as Linux mounts it)
 against cp of the same files to the same drive, both ending with the drive flushed.
 
-Prints one Markdown table of ratios measured in the same run: new documents (each through a
-hidden file and a checked rename, the drive having no O_TMPFILE, RENAME_NOREPLACE nor links)
-and the same documents replaced (rename over the old file). Needs root (a loop device).
+Prints one Markdown table of ratios measured in the same run, in interleaved rounds (the
+median of the rounds' ratios, with the lowest and highest), and the load average at its start
+and end: new documents (each through a hidden file and a checked rename, the drive having no
+O_TMPFILE, RENAME_NOREPLACE nor links) and the same documents replaced (rename over the old
+file). Needs root (a loop device).
 Usage: exfat.py BUILD_DIR [--rapido]
 """
 import os
@@ -14,22 +16,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from comparar import KIB, MIB, RAIZ, TAREA, RAPIDO, carpeta_vacia, ejecutar, perfil_tarea  # noqa: E402
+from comparar import (KIB, MIB, RAIZ, REPETICIONES, TAREA, RAPIDO, carga, carpeta_vacia, como_maximo,  # noqa: E402
+                      mediana, medir, perfil_tarea, rango, razones)
 
-REPETICIONES = 1 if RAPIDO else 3
 CASOS = [(300, 64 * KIB), (2000, KIB)] if RAPIDO else [(2000, 64 * KIB), (10000, KIB)]
-
-
-def mejor(orden, entorno, antes=None):
-    """The fastest of REPETICIONES runs, each after antes() and a flush of the disks."""
-    segundos = None
-    for _ in range(REPETICIONES):
-        if antes:
-            antes()
-        os.sync()
-        m = ejecutar(orden, entorno)
-        segundos = m.segundos if segundos is None else min(segundos, m.segundos)
-    return segundos
+# New documents against cp: the drive's own pace, a hidden file and a rename each aside.
+OBJETIVOS = {64 * KIB: 1.1, KIB: 1.3}
 
 
 def main():
@@ -55,9 +47,10 @@ def main():
                        ODBCINI=os.path.join(tmp, "odbc", "odbc.ini"), LC_ALL="C.UTF-8",
                        HOME=tmp, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
         print(f"exFAT a través de FUSE ({'reducido (--rapido)' if RAPIDO else 'completo'}; "
-              f"mejor de {REPETICIONES}; cada ejecución termina con la unidad en disco)\n")
-        print("| caso | tolvenir-tarea | cp + sync -f | razón |")
-        print("|---|---|---|---|")
+              f"{REPETICIONES} rondas intercaladas; razón: mediana de las rondas [mínima–máxima]; "
+              f"tiempos: medianas; cada ejecución termina con la unidad en disco). Al empezar: {carga()}.\n")
+        print("| caso | tolvenir-tarea | cp + sync -f | razón | objetivo |")
+        print("|---|---|---|---|---|")
         for n, tamano in CASOS:
             tabla = f"t{tamano}"
             origen = carpeta_vacia(os.path.join(tmp, f"origen{tamano}"))
@@ -75,13 +68,16 @@ def main():
                                   f"SELECT nombre, documento FROM {tabla} ORDER BY id")
             tarea = [TAREA, "--carpeta", perfil]
             copia = ["sh", "-c", f'cp -r "$0"/. "$1"/ && sync -f "$1"', origen, destino]
-            vaciar = lambda: carpeta_vacia(destino)  # noqa: E731
-            llenar = lambda: (carpeta_vacia(destino), subprocess.run(copia, check=True))  # noqa: E731
-            for titulo, antes in (("nuevos", vaciar), ("reemplazados", llenar)):
-                t = mejor(tarea, entorno, antes)
-                c = mejor(copia, entorno, antes)
+            llenar = lambda d: (carpeta_vacia(d), subprocess.run(copia, check=True))  # noqa: E731
+            for titulo, antes in (("nuevos", carpeta_vacia), ("reemplazados", llenar)):
+                r = medir({"tarea": (tarea, entorno), "cp": (copia, entorno)}, destino, preparar=antes)
+                razon = razones(r, "tarea", "cp")
+                t = mediana([m.segundos for m in r["tarea"]])
+                c = mediana([m.segundos for m in r["cp"]])
+                objetivo = como_maximo(mediana(razon), OBJETIVOS[tamano]) if titulo == "nuevos" else "—"
                 etiqueta = f"{n} × {tamano // KIB} KiB, {titulo}"
-                print(f"| {etiqueta} | {t:.2f} s | {c:.2f} s | {t / c:.2f} |", flush=True)
+                print(f"| {etiqueta} | {t:.2f} s | {c:.2f} s | {rango(razon)} | {objetivo} |", flush=True)
+        print(f"\nAl terminar: {carga()}.")
     finally:
         if lazo:
             subprocess.run(["umount", montaje], check=False)

@@ -3,6 +3,7 @@
 #include "baseDatos.h"
 #include "modeloResultado.h"
 #include "motor.h"
+#include "registroPerdido.h"
 #include "textoSentencia.h"
 #include "textoDocumento.h"
 #include "tiposCampo.h"
@@ -470,7 +471,7 @@ void Consulta::prior()
     const qint64 registro = d->actual - 1;
     auto fila = d->obtenerFila(registro);
     if (!fila)
-        fallar(QStringLiteral("tcConsulta: Record not found: the result changed"));
+        registroPerdido();
     d->actual = registro;
     d->filaActual = std::move(*fila);
     d->eof = false;

@@ -39,7 +39,8 @@ inline constexpr qint64 tamanoTrozoLob = 64 * 1024;
 
 // A forward-only cursor over the result of one statement, addressed by row number (from 0).
 // Asked for a row behind it, or for a value it can no longer give, it executes the
-// statement again (as its engine allows) and moves forward to that row.
+// statement again (as its engine allows) and moves forward to that row: each engine's cursor
+// leaves that to PosicionFilas and supplies only its fetch and its new execution.
 class CursorMotor {
 public:
     virtual ~CursorMotor() = default;
@@ -58,7 +59,7 @@ public:
 
     // The row the cursor stands on; -1 before the first one.
     virtual qint64 posicion() const = 0;
-    // Executes the statement again, before its first row.
+    // Executes the statement again, before its first row; the number of rows is found anew.
     virtual void reejecutar() = 0;
     // Releases what the execution holds on the server; the next read executes again.
     virtual void cerrarCursor() = 0;

@@ -1,6 +1,7 @@
 #include "ficherosPropios.h"
 
 #include "errorExtraccion.h"
+#include "partirRuta.h"
 
 #include <QFile>
 #include <cstdlib>
@@ -8,14 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The folder part of a native path and its last component.
-void partir(const QByteArray &ruta, QByteArray &carpeta, QByteArray &nombre)
-{
-    const qsizetype barra = ruta.lastIndexOf('/');
-    carpeta = barra < 0 ? QByteArrayLiteral(".") : barra == 0 ? QByteArrayLiteral("/") : ruta.left(barra);
-    nombre = ruta.mid(barra + 1);
-}
 
 // The folder with its links, "." and ".." resolved; as given when it cannot be resolved.
 QByteArray carpetaResuelta(const QByteArray &carpeta)
@@ -68,7 +61,7 @@ void FicherosPropios::anadir(const QString &ruta)
         propio.identidad = {datos.st_dev, datos.st_ino};
     }
     QByteArray carpeta;
-    partir(nativa, carpeta, propio.nombre);
+    partirRuta(nativa, carpeta, propio.nombre);
     propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
@@ -84,7 +77,7 @@ void FicherosPropios::anadir(int fd, const QString &ruta)
     propio.conIdentidad = true;
     propio.identidad = {datos.st_dev, datos.st_ino};
     QByteArray carpeta;
-    partir(QFile::encodeName(ruta), carpeta, propio.nombre);
+    partirRuta(QFile::encodeName(ruta), carpeta, propio.nombre);
     propio.nombreTexto = QFile::decodeName(propio.nombre);
     propio.carpeta = carpetaResuelta(carpeta);
     propios_.append(propio);
@@ -123,7 +116,7 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) 
     // By name, for what identity cannot tell: a file of ours that does not exist yet, and a
     // drive through FUSE (exFAT) that gives every spelling of a name an inode of its own.
     QByteArray carpeta, nombre;
-    partir(ruta, carpeta, nombre);
+    partirRuta(ruta, carpeta, nombre);
     QByteArray resuelta;
     const QString nombreTexto = QFile::decodeName(nombre);
     for (const Propio &propio : propios_) {

@@ -4,6 +4,7 @@
 #include "errorExtraccion.h"
 #include "ficheroTemporal.h"
 #include "nombreDocumento.h"
+#include "partirRuta.h"
 #include "sistemaFicheros.h"
 
 #include <QDir>
@@ -55,19 +56,6 @@ QString mensajeNoSeEscribe(const QString &ruta, int numeroError)
 {
     return QStringLiteral("Cannot write file %1: %2")
         .arg(ruta, QString::fromLocal8Bit(std::strerror(numeroError)));
-}
-
-// The folder part of a native path and its last component.
-void partirRuta(const QByteArray &ruta, QByteArray &carpeta, QByteArray &nombre)
-{
-    const qsizetype barra = ruta.lastIndexOf('/');
-    if (barra < 0) {
-        carpeta = QByteArrayLiteral(".");
-        nombre = ruta;
-    } else {
-        carpeta = barra == 0 ? QByteArrayLiteral("/") : ruta.left(barra);
-        nombre = ruta.mid(barra + 1);
-    }
 }
 
 bool estado(const QString &ruta, struct stat &datos)

@@ -1,6 +1,7 @@
 #include "serviciosFicherosSimulados.h"
 
 #include "errorExtraccion.h"
+#include "partirRuta.h"
 #include "sistemaFicheros.h"
 
 #include <QFile>
@@ -25,19 +26,6 @@ QString sinSeparadorFinal(QString ruta)
     while (ruta.size() > 1 && ruta.endsWith(QLatin1Char('/')))
         ruta.chop(1);
     return ruta;
-}
-
-QString carpetaDe(const QString &ruta)
-{
-    const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
-    if (barra < 0)
-        return QStringLiteral(".");
-    return barra == 0 ? QStringLiteral("/") : ruta.left(barra);
-}
-
-QString nombreDe(const QString &ruta)
-{
-    return ruta.mid(ruta.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // The system takes no longer path: the run's file, copy or folder fails where it is put.
@@ -86,13 +74,13 @@ bool carpetaIgnoraMayusculas(const QByteArray &carpeta)
     char *resuelta = ::realpath(carpeta.constData(), nullptr);
     const QByteArray real(resuelta ? resuelta : "");
     std::free(resuelta);
-    const qsizetype barra = real.lastIndexOf('/');
+    QByteArray padre, nombre;
+    partirRuta(real, padre, nombre);
     struct stat datos, datosPadre;
-    if (barra >= 0 && real.size() > 1) {
-        const QByteArray padre = barra == 0 ? QByteArrayLiteral("/") : real.left(barra);
+    if (real.startsWith('/') && real.size() > 1) {
         if (::stat(real.constData(), &datos) == 0 && ::stat(padre.constData(), &datosPadre) == 0
             && datos.st_dev == datosPadre.st_dev)
-            if (const auto respuesta = otraGrafiaEncontrada(padre, real.mid(barra + 1)))
+            if (const auto respuesta = otraGrafiaEncontrada(padre, nombre))
                 return *respuesta;
     }
     return sistemaFicherosDe(carpeta).ignoraMayusculas;
@@ -116,7 +104,7 @@ bool ServiciosFicherosSimulados::ignoraMayusculas(QString carpeta) const
 {
     while (!sistema_.existeCarpeta(carpeta) && carpeta.contains(QLatin1Char('/'))
            && carpeta != QLatin1String("/"))
-        carpeta = carpetaDe(carpeta);
+        carpeta = carpetaDeRuta(carpeta);
     const auto hallada = ignoraMayusculas_.constFind(carpeta);
     if (hallada != ignoraMayusculas_.constEnd())
         return *hallada;
@@ -130,7 +118,7 @@ bool ServiciosFicherosSimulados::ignoraMayusculas(QString carpeta) const
 QString ServiciosFicherosSimulados::clave(const QString &ruta) const
 {
     const QString limpia = sinSeparadorFinal(ruta);
-    return ignoraMayusculas(carpetaDe(limpia)) ? limpia.toCaseFolded() : limpia;
+    return ignoraMayusculas(carpetaDeRuta(limpia)) ? limpia.toCaseFolded() : limpia;
 }
 
 bool ServiciosFicherosSimulados::haraCarpeta(const QString &ruta) const
@@ -169,10 +157,10 @@ void ServiciosFicherosSimulados::crearCarpeta(const QString &ruta)
     const QString carpeta = sinSeparadorFinal(ruta);
     // A link that leads nowhere is no file to the questions, but no folder can be made there.
     if (!sistema_.existeFichero(carpeta) && !QFileInfo(carpeta).isSymLink()
-        && !haraFichero(carpeta) && puedeCrearEn(carpetaDe(carpeta))
-        && enlaceAjenoEn(carpetaDe(carpeta)).isEmpty() && !rutaDemasiadoLarga(carpeta)
-        && caracterRechazado(sistemaFicherosDe(QFile::encodeName(carpetaDe(carpeta))),
-                             nombreDe(carpeta))
+        && !haraFichero(carpeta) && puedeCrearEn(carpetaDeRuta(carpeta))
+        && enlaceAjenoEn(carpetaDeRuta(carpeta)).isEmpty() && !rutaDemasiadoLarga(carpeta)
+        && caracterRechazado(sistemaFicherosDe(QFile::encodeName(carpetaDeRuta(carpeta))),
+                             nombreDeRuta(carpeta))
                .isEmpty())
         carpetas_.insert(clave(carpeta));
 }
@@ -183,12 +171,12 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     const auto fallo = [&](int numeroError) { return errorCopia(origen, destino, numeroError); };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         throw fallo(EINVAL);
-    if (nombreDe(destino).isEmpty())
+    if (nombreDeRuta(destino).isEmpty())
         throw fallo(EISDIR);
     const QString invalido = mensajeNombreInvalido(destino);
     if (!invalido.isEmpty())
         throw ErrorExtraccion(invalido);
-    if (const QString ajeno = enlaceAjenoEn(carpetaDe(destino)); !ajeno.isEmpty())
+    if (const QString ajeno = enlaceAjenoEn(carpetaDeRuta(destino)); !ajeno.isEmpty())
         throw ErrorExtraccion(
             QStringLiteral("Cannot copy file %1 to %2: %3").arg(origen, destino, ajeno));
     // Nothing may stand at destino, not even a dangling link.
@@ -197,7 +185,7 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
         return false;
     if (!existeFichero(origen))
         throw fallo(existeCarpeta(origen) ? EINVAL : ENOENT);
-    const QString carpeta = carpetaDe(destino);
+    const QString carpeta = carpetaDeRuta(destino);
     if (!puedeCrearEn(carpeta))
         throw fallo(existeCarpeta(carpeta) ? EACCES : ENOENT);
     const QString largo = mensajeNombreLargo(destino);
@@ -218,8 +206,8 @@ void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Q
                                                    bool reemplazar, const TrozosEscritos &)
 {
     comprobarNombreRepresentable(ruta);
-    const QString nombre = nombreDe(ruta);
-    const QString carpeta = carpetaDe(ruta);
+    const QString nombre = nombreDeRuta(ruta);
+    const QString carpeta = carpetaDeRuta(ruta);
     // A link to no file (leading nowhere, or to a folder) is never followed: without replacing,
     // the run finds something there; replacing, the link itself is replaced.
     const bool enlace = !existeFichero(ruta) && QFileInfo(ruta).isSymLink();
@@ -265,7 +253,7 @@ int ServiciosFicherosSimulados::errorSinCarpeta(QString carpeta) const
     if (existeCarpeta(carpeta))
         return EACCES;
     for (; !carpeta.isEmpty() && carpeta != QLatin1String("/") && carpeta != QLatin1String(".");
-         carpeta = carpetaDe(carpeta)) {
+         carpeta = carpetaDeRuta(carpeta)) {
         if (existeFichero(carpeta))
             return ENOTDIR;
         if (existeCarpeta(carpeta))

@@ -169,6 +169,191 @@ private:
     std::thread vigia;
 };
 
+// The folder of the window's program and its settings file are there.
+void comprobarCarpetaPrograma(const RutasPrograma &rutas)
+{
+    const QString carpeta = QFileInfo(rutas.rutaEjecutable()).path();
+    if (!QFileInfo(carpeta).isDir())
+        throw ErrorTarea(QStringLiteral("La carpeta %1 no existe.").arg(carpeta));
+    const QString ini = rutas.rutaFicheroIni();
+    if (!QFileInfo::exists(ini))
+        throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
+}
+
+// The log and the manifest are this run's before anything is read or written: the lock of
+// each is held before it is emptied, and neither may be a file of the program.
+struct FicherosDeLaTarea {
+    FicherosDeLaTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas)
+        : propios(rutas.rutasFicherosPropios())
+    {
+        if (!argumentos.ficheroLog.isEmpty()) {
+            log = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog, FicheroPorLineas::Apertura::anadir,
+                                                     QStringLiteral("el fichero de log"), propios);
+            propios.anadir(log->fd(), argumentos.ficheroLog);
+        }
+        if (!argumentos.manifiesto.isEmpty()) {
+            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto, propios,
+                                                           [] { return senalParada() != 0; });
+            propios.anadir(manifiesto->fd(), argumentos.manifiesto);
+        }
+    }
+
+    FicherosPropios propios;
+    std::unique_ptr<FicheroPorLineas> log;
+    std::unique_ptr<ManifiestoTarea> manifiesto;
+};
+
+QString leerTextoSql(const RutasPrograma &rutas)
+{
+    const std::optional<QString> texto = cargarTextoConsulta(rutas);
+    if (!texto)
+        throw ErrorTarea(QStringLiteral("No existe el fichero %1 con la consulta SQL.")
+                             .arg(rutas.rutaTextoConsulta()));
+    // The engine would run the text up to the NUL and silently drop the rest.
+    if (texto->contains(QChar(0)))
+        throw ErrorTarea(QStringLiteral("El fichero %1 contiene un carácter nulo (byte 0): no "
+                                        "es el texto de una consulta.")
+                             .arg(rutas.rutaTextoConsulta()));
+    return *texto;
+}
+
+void conectar(BaseDatos &bd, const Ajustes &ajustes, std::FILE *errores)
+{
+    try {
+        bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
+    } catch (const std::exception &) {
+        avisarSinAlmacen(ajustes, errores);
+        throw;
+    }
+    if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
+        escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
+}
+
+void abrirConsulta(Consulta &consulta, BaseDatos &bd, ParadaEnServidor &parada, const QString &textoSql)
+{
+    consulta.establecerEspera([&parada](const std::function<void()> &trabajo) { parada.esperar(trabajo); });
+    // No grid to fill: the result is read once, record by record.
+    consulta.disableControls();
+    instalarParadaTarea();
+    consulta.abrir(bd, textoSql);
+}
+
+// One run, step by step: what it writes on standard output and error, its summary and its
+// exit status.
+class EjecucionTarea {
+public:
+    EjecucionTarea(const ArgumentosTarea &argumentos, std::FILE *salida, std::FILE *errores)
+        : argumentos_(argumentos), simular_(argumentos.accion == ArgumentosTarea::Accion::simular),
+          errores_(errores), progreso_(errores), lineas_(salida, [] { return senalParada() != 0; })
+    {
+        // The summary's time is the whole run's, the connection and the query included.
+        reloj_.start();
+    }
+
+    void ejecutar(const RutasPrograma &rutas, const AperturaMotorBd &apertura)
+    {
+        comprobarCarpetaPrograma(rutas);
+        FicherosDeLaTarea ficheros(argumentos_, rutas);
+        const Ajustes ajustes = cargarAjustes(rutas);
+        const QString textoSql = leerTextoSql(rutas);
+        const QStringList asignacion = leerAsignacion(rutas);
+        BaseDatos bd(apertura);
+        conectar(bd, ajustes, errores_);
+        ParadaEnServidor parada(bd);
+        Consulta consulta;
+        abrirConsulta(consulta, bd, parada, textoSql);
+        extraer(consulta, opcionesDeAjustes(ajustes), asignacion, ficheros);
+    }
+
+    // The log or the manifest is a file of the program or another run's: nothing was read.
+    int rechazar(const ErrorFicheroNoDisponible &error)
+    {
+        lineas_.vaciar();
+        escribirLinea(errores_, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+        return 2;
+    }
+
+    void fallar(const std::exception &error)
+    {
+        progreso_.borrar();
+        lineas_.vaciar();
+        escribirLinea(errores_, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+        estado_ = 1;
+        // Stopped while a read waited on the server: the run ends as one stopped, with its
+        // summary (empty when the query itself was stopped).
+        if (dynamic_cast<const ConsultaCancelada *>(&error) != nullptr && !resumen_)
+            resumen_.emplace(simular_, reloj_);
+    }
+
+    // The summary, then the exit status.
+    int terminar()
+    {
+        lineas_.vaciar();
+        if (resumen_) {
+            const QByteArray texto = resumen_->texto(senalParada()).toUtf8();
+            std::fwrite(texto.constData(), 1, size_t(texto.size()), errores_);
+            std::fflush(errores_);
+        }
+        // Stopped as asked, the status says so as the shell would for the signal, whatever else
+        // failed: a script tells a stop from a failure by it.
+        if (senalParada() != 0)
+            return 128 + senalParada();
+        // A copy that could not be made is a failure of the run, though the run went on.
+        if (estado_ == 0 && resumen_ && resumen_->copiasConError() > 0)
+            return 1;
+        return estado_;
+    }
+
+private:
+    void extraer(Consulta &consulta, const OpcionesExtraccion &opciones, const QStringList &asignacion,
+                 FicherosDeLaTarea &ficherosTarea)
+    {
+        const AvisoExtraccion aviso = comprobarExtraccionTodos(consulta, opciones);
+        if (aviso != AvisoExtraccion::ninguno)
+            throw ErrorTarea(textoAvisoTodos(aviso, opciones.nombreCampoDocumento));
+
+        ServiciosFicherosSistema ficherosSistema(ficherosTarea.propios);
+        ServiciosFicherosSimulados ficherosSimulados(ficherosTarea.propios);
+        ServiciosFicheros &ficheros =
+            simular_ ? static_cast<ServiciosFicheros &>(ficherosSimulados) : ficherosSistema;
+        const QString marca = simular_ ? QStringLiteral("SIMULADO - ") : QString();
+        FicheroPorLineas *log = ficherosTarea.log.get();
+        const auto anotar = [&](const QString &linea) {
+            progreso_.borrar();
+            lineas_.escribir(marca, linea);
+            if (log)
+                log->anadir(linea.toUtf8() + QByteArrayLiteral("\r\n"));
+        };
+        const auto buscar = [&asignacion](const QString &codigo) {
+            return obtenerCarpetaDestinoAsignada(asignacion, codigo);
+        };
+        resumen_.emplace(simular_, reloj_, [&ficherosSimulados](const QString &ruta) {
+            return ficherosSimulados.clave(ruta);
+        });
+        ManifiestoTarea *manifiesto = ficherosTarea.manifiesto.get();
+        ObservadorTarea observador(*resumen_, manifiesto, progreso_, lineas_, errores_);
+        extraerTodos(consulta, opciones, buscar, ficheros, anotar,
+                     [&] {
+                         lineas_.registroTerminado();
+                         progreso_.registroHecho(resumen_->bytes());
+                     },
+                     &observador);
+        lineas_.vaciar();
+        progreso_.terminar(resumen_->bytes());
+        if (manifiesto)
+            manifiesto->terminar();
+    }
+
+    const ArgumentosTarea &argumentos_;
+    const bool simular_;
+    std::FILE *errores_;
+    QElapsedTimer reloj_;
+    ProgresoTarea progreso_;
+    SalidaLineas lineas_;
+    std::optional<ResumenTarea> resumen_;
+    int estado_ = 0;
+};
+
 } // namespace
 
 RutasPrograma rutasTarea(const QString &rutaTarea, const QString &opcionCarpeta)
@@ -182,131 +367,13 @@ RutasPrograma rutasTarea(const QString &rutaTarea, const QString &opcionCarpeta)
 int ejecutarTarea(const ArgumentosTarea &argumentos, const RutasPrograma &rutas,
                   std::FILE *salida, std::FILE *errores, const AperturaMotorBd &apertura)
 {
-    const bool simular = argumentos.accion == ArgumentosTarea::Accion::simular;
-    // The summary's time is the whole run's, the connection and the query included.
-    QElapsedTimer reloj;
-    reloj.start();
-    ProgresoTarea progreso(errores);
-    SalidaLineas lineas(salida, [] { return senalParada() != 0; });
-    std::optional<ResumenTarea> resumen;
-    int estado = 0;
-    bool consultaCancelada = false;
+    EjecucionTarea ejecucion(argumentos, salida, errores);
     try {
-        const QString carpeta = QFileInfo(rutas.rutaEjecutable()).path();
-        if (!QFileInfo(carpeta).isDir())
-            throw ErrorTarea(QStringLiteral("La carpeta %1 no existe.").arg(carpeta));
-        const QString ini = rutas.rutaFicheroIni();
-        if (!QFileInfo::exists(ini))
-            throw ErrorTarea(QStringLiteral("No existe el fichero de ajustes %1.").arg(ini));
-
-        // The log and the manifest are this run's before anything is read or written: the
-        // lock of each is held before it is emptied, and neither may be a file of the program.
-        FicherosPropios propios(rutas.rutasFicherosPropios());
-        std::unique_ptr<FicheroPorLineas> ficheroLog;
-        if (!argumentos.ficheroLog.isEmpty()) {
-            ficheroLog = std::make_unique<FicheroPorLineas>(argumentos.ficheroLog,
-                                                            FicheroPorLineas::Apertura::anadir,
-                                                            QStringLiteral("el fichero de log"),
-                                                            propios);
-            propios.anadir(ficheroLog->fd(), argumentos.ficheroLog);
-        }
-        std::unique_ptr<ManifiestoTarea> manifiesto;
-        if (!argumentos.manifiesto.isEmpty()) {
-            manifiesto = std::make_unique<ManifiestoTarea>(argumentos.manifiesto, propios,
-                                                           [] { return senalParada() != 0; });
-            propios.anadir(manifiesto->fd(), argumentos.manifiesto);
-        }
-
-        const Ajustes ajustes = cargarAjustes(rutas);
-        const std::optional<QString> textoSql = cargarTextoConsulta(rutas);
-        if (!textoSql)
-            throw ErrorTarea(QStringLiteral("No existe el fichero %1 con la consulta SQL.")
-                                 .arg(rutas.rutaTextoConsulta()));
-        // The engine would run the text up to the NUL and silently drop the rest.
-        if (textoSql->contains(QChar(0)))
-            throw ErrorTarea(QStringLiteral("El fichero %1 contiene un carácter nulo (byte 0): no "
-                                            "es el texto de una consulta.")
-                                 .arg(rutas.rutaTextoConsulta()));
-        const QStringList asignacion = leerAsignacion(rutas);
-
-        BaseDatos bd(apertura);
-        try {
-            bd.conectar(parametrosDe(ajustes), sinDialogoLogin(ajustes.contrasena));
-        } catch (const std::exception &) {
-            avisarSinAlmacen(ajustes, errores);
-            throw;
-        }
-        if (const QString aviso = bd.avisoSoloLectura(); !aviso.isEmpty())
-            escribirLinea(errores, QStringLiteral("Aviso: ") + aviso);
-        ParadaEnServidor parada(bd);
-        Consulta consulta;
-        consulta.establecerEspera(
-            [&parada](const std::function<void()> &trabajo) { parada.esperar(trabajo); });
-        // No grid to fill: the result is read once, record by record.
-        consulta.disableControls();
-        instalarParadaTarea();
-        consulta.abrir(bd, *textoSql);
-
-        const OpcionesExtraccion opciones = opcionesDeAjustes(ajustes);
-        const AvisoExtraccion aviso = comprobarExtraccionTodos(consulta, opciones);
-        if (aviso != AvisoExtraccion::ninguno)
-            throw ErrorTarea(textoAvisoTodos(aviso, opciones.nombreCampoDocumento));
-
-        ServiciosFicherosSistema ficherosSistema(propios);
-        ServiciosFicherosSimulados ficherosSimulados(propios);
-        ServiciosFicheros &ficheros =
-            simular ? static_cast<ServiciosFicheros &>(ficherosSimulados) : ficherosSistema;
-        const QString marca = simular ? QStringLiteral("SIMULADO - ") : QString();
-        const auto anotar = [&](const QString &linea) {
-            progreso.borrar();
-            lineas.escribir(marca, linea);
-            if (ficheroLog)
-                ficheroLog->anadir(linea.toUtf8() + QByteArrayLiteral("\r\n"));
-        };
-        const auto buscar = [&asignacion](const QString &codigo) {
-            return obtenerCarpetaDestinoAsignada(asignacion, codigo);
-        };
-        resumen.emplace(simular, reloj, [&ficherosSimulados](const QString &ruta) {
-            return ficherosSimulados.clave(ruta);
-        });
-        ObservadorTarea observador(*resumen, manifiesto.get(), progreso, lineas, errores);
-        extraerTodos(consulta, opciones, buscar, ficheros, anotar,
-                     [&] {
-                         lineas.registroTerminado();
-                         progreso.registroHecho(resumen->bytes());
-                     },
-                     &observador);
-        lineas.vaciar();
-        progreso.terminar(resumen->bytes());
-        if (manifiesto)
-            manifiesto->terminar();
+        ejecucion.ejecutar(rutas, apertura);
     } catch (const ErrorFicheroNoDisponible &error) {
-        lineas.vaciar();
-        escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-        return 2;
+        return ejecucion.rechazar(error);
     } catch (const std::exception &error) {
-        progreso.borrar();
-        lineas.vaciar();
-        escribirLinea(errores, QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-        estado = 1;
-        // Stopped while a read waited on the server: the run ends as one stopped, with its
-        // summary (empty when the query itself was stopped).
-        consultaCancelada = dynamic_cast<const ConsultaCancelada *>(&error) != nullptr;
-        if (consultaCancelada && !resumen)
-            resumen.emplace(simular, reloj);
+        ejecucion.fallar(error);
     }
-    lineas.vaciar();
-    if (resumen) {
-        const QByteArray texto = resumen->texto(senalParada()).toUtf8();
-        std::fwrite(texto.constData(), 1, size_t(texto.size()), errores);
-        std::fflush(errores);
-    }
-    // Stopped as asked, the status says so as the shell would for the signal, whatever else
-    // failed: a script tells a stop from a failure by it.
-    if (senalParada() != 0)
-        return 128 + senalParada();
-    // A copy that could not be made is a failure of the run, though the run went on.
-    if (estado == 0 && resumen && resumen->copiasConError() > 0)
-        return 1;
-    return estado;
+    return ejecucion.terminar();
 }

@@ -19,12 +19,12 @@ std::unique_ptr<CursorMotor> ConexionMariadb::abrirCursor(const QString &sentenc
 
 void ConexionMariadb::renovarLectura()
 {
-    sesionPara(nullptr).renovar();
+    sesionSuspendiendoOtro(nullptr).renovar();
 }
 
 void ConexionMariadb::terminarLectura() noexcept
 {
-    sesionPara(nullptr).terminar();
+    sesionSuspendiendoOtro(nullptr).terminar();
 }
 
 void ConexionMariadb::cancelar() noexcept
@@ -32,7 +32,7 @@ void ConexionMariadb::cancelar() noexcept
     sesion.cancelar();
 }
 
-SesionMariadb &ConexionMariadb::sesionPara(CursorMariadb *cursor)
+SesionMariadb &ConexionMariadb::sesionSuspendiendoOtro(CursorMariadb *cursor)
 {
     if (emisor && emisor != cursor) {
         CursorMariadb *otro = emisor;

@@ -24,8 +24,9 @@ public:
     void terminarLectura() noexcept override;
     void cancelar() noexcept override;
 
-    // The session, for cursor alone: whoever else sends rows over it is suspended.
-    SesionMariadb &sesionPara(CursorMariadb *cursor);
+    // The session, for cursor alone (nullptr: for the connection itself): whichever other
+    // cursor is sending rows over it is suspended first.
+    SesionMariadb &sesionSuspendiendoOtro(CursorMariadb *cursor);
     // The session as it is, for the cursor that sends rows over it (or none).
     SesionMariadb &sesionActual() { return sesion; }
     // cursor sends no rows any more.

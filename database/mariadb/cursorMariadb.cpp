@@ -1,17 +1,13 @@
 #include "cursorMariadb.h"
 
 #include "conexionMariadb.h"
+#include "registroPerdido.h"
 #include "textoDocumento.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void registroPerdido()
-{
-    throw std::runtime_error("tcConsulta: Record not found: the result changed");
-}
 
 struct LiberarMetadatos {
     void operator()(MYSQL_RES *resultado) const noexcept { mysql_free_result(resultado); }
@@ -22,7 +18,7 @@ struct LiberarMetadatos {
 CursorMariadb::CursorMariadb(ConexionMariadb &conexion_, const QString &texto) : conexion(conexion_)
 {
     try {
-        sentencia = conexion.sesionPara(this).preparar(texto);
+        sentencia = conexion.sesionSuspendiendoOtro(this).preparar(texto);
         const std::unique_ptr<MYSQL_RES, LiberarMetadatos> metadatos(mysql_stmt_result_metadata(sentencia.get()));
         if (!metadatos)
             throw std::runtime_error("Error creating cursor handle");
@@ -50,7 +46,7 @@ CursorMariadb::CursorMariadb(ConexionMariadb &conexion_, const QString &texto) :
         }
         if (mysql_stmt_bind_result(sentencia.get(), enlaces.data()))
             conexion.sesionActual().fallar(sentencia.get());
-        ejecutar();
+        ejecutarDeNuevo();
     } catch (...) {
         conexion.soltar(this);
         throw;
@@ -81,15 +77,14 @@ void CursorMariadb::suspender() noexcept
         conexion.sesionActual().abandonar(sentencia.get(), true);
     }
     textosActual.reset();
-    filaActual = -1;
+    soltarFilas();
 }
 
-void CursorMariadb::ejecutar()
+void CursorMariadb::ejecutarDeNuevo()
 {
     terminarFilas(true);
-    filaActual = -1;
     textosActual.reset();
-    SesionMariadb &sesion = conexion.sesionPara(this);
+    SesionMariadb &sesion = conexion.sesionSuspendiendoOtro(this);
     try {
         sesion.ejecutar(sentencia.get());
     } catch (...) {
@@ -107,7 +102,7 @@ void CursorMariadb::ejecutar()
     }
 }
 
-bool CursorMariadb::avanzar()
+bool CursorMariadb::traerFila()
 {
     if (!recibiendo)
         return false;
@@ -115,13 +110,11 @@ bool CursorMariadb::avanzar()
     const int r = mysql_stmt_fetch(sentencia.get());
     if (r == 0 || r == MYSQL_DATA_TRUNCATED) {
         enFila = true;
-        ++filaActual;
         textosActual.reset();
         return true;
     }
     recibiendo = false;
     if (r == MYSQL_NO_DATA) {
-        totalFilas = filaActual + 1;
         conexion.soltar(this);
         return false;
     }
@@ -131,40 +124,12 @@ bool CursorMariadb::avanzar()
     throw std::runtime_error(error);
 }
 
-bool CursorMariadb::colocar(qint64 fila)
-{
-    if (fila < 0 || (totalFilas && fila >= *totalFilas))
-        return false;
-    if (fila == filaActual && enFila)
-        return true;
-    // Behind the cursor, or its rows no longer coming: run the statement again.
-    if (fila <= filaActual || !recibiendo)
-        ejecutar();
-    while (filaActual < fila) {
-        if (!avanzar())
-            return false;
-    }
-    return true;
-}
-
-void CursorMariadb::colocarExistente(qint64 fila)
-{
-    if (!colocar(fila))
-        registroPerdido();
-}
-
-void CursorMariadb::reejecutar()
-{
-    totalFilas.reset();
-    ejecutar();
-}
-
 void CursorMariadb::cerrarCursor()
 {
     terminarFilas(true);
-    filaActual = -1;
     textosActual.reset();
-    totalFilas.reset();
+    soltarFilas();
+    olvidarTotal();
 }
 
 // A value other than a large object, whole.

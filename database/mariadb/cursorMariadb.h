@@ -1,7 +1,7 @@
 #pragma once
 
 #include "guardaMariadb.h"
-#include "motor.h"
+#include "posicionFilas.h"
 #include "tiposMariadb.h"
 
 #include <QString>
@@ -13,7 +13,7 @@ class ConexionMariadb;
 // The rows of one prepared statement, received one at a time (no result is stored): the
 // current row stays whole in the client library's buffer, so its values can be read in any
 // order and as often as asked, a large one in pieces.
-class CursorMariadb final : public CursorMotor {
+class CursorMariadb final : public CursorPorFilas {
 public:
     // Prepares the statement (the guard's checks), describes and runs it.
     CursorMariadb(ConexionMariadb &conexion, const QString &sentencia);
@@ -23,10 +23,7 @@ public:
     std::optional<FilaLeida> leerFila(qint64 fila) override;
     std::optional<QString> leerTexto(qint64 fila, int columna) override;
     LecturaBinaria leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero) override;
-    qint64 posicion() const override { return filaActual; }
-    void reejecutar() override;
     void cerrarCursor() override;
-    std::optional<qint64> total() const override { return totalFilas; }
 
     // Another statement needs the connection: stop receiving rows (the server stops sending
     // them). The current row is lost; the next read runs the statement again.
@@ -46,16 +43,14 @@ private:
 
     bool recibiendo = false; // its rows are coming over the connection
     bool enFila = false;     // the current row is in the client library's buffer
-    qint64 filaActual = -1;
     std::optional<FilaLeida> textosActual;
-    std::optional<qint64> totalFilas;
     std::vector<char> trozo = std::vector<char>(size_t(tamanoTrozoLob));
     QByteArray valorTexto; // reused from one value to the next
 
-    void ejecutar();
-    bool avanzar();
-    bool colocar(qint64 fila);
-    void colocarExistente(qint64 fila);
+    void ejecutarDeNuevo() override;
+    bool traerFila() override;
+    bool filaEnMano() const override { return enFila; }
+    bool filasPendientes() const override { return recibiendo; }
     void terminarFilas(bool quedanFilas) noexcept;
     const FilaLeida &textos();
     const QByteArray &bytesDe(int columna);

@@ -1,15 +1,12 @@
 #include "guardaMariadb.h"
 
+#include "contrasenaOculta.h"
 #include "marcadores.h"
 #include "sentenciaUnica.h"
 
 #include <stdexcept>
 
 namespace {
-
-// Shorter passwords turn up inside ordinary words; hiding those would garble the message
-// while hiding next to nothing.
-constexpr qsizetype longitudMinimaOculta = 4;
 
 // Repeatable read: a statement executed again within the transaction sees the rows it saw.
 constexpr const char *soloLectura = "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY";
@@ -23,10 +20,7 @@ constexpr const char *soloLectura = "SET SESSION TRANSACTION ISOLATION LEVEL REP
 
 QString textoSinSecreto(const char *texto, const QString &contrasena)
 {
-    QString t = QString::fromUtf8(texto).trimmed();
-    if (contrasena.size() >= longitudMinimaOculta)
-        t.replace(contrasena, QStringLiteral("***"));
-    return t;
+    return sinContrasena(QString::fromUtf8(texto).trimmed(), contrasena);
 }
 
 SesionMariadb::SesionMariadb(ParametrosMariadb parametros_, QString contrasena_)

@@ -1,5 +1,7 @@
 #include "lectorFilas.h"
 
+#include "registroPerdido.h"
+
 #include <sqlucode.h>
 
 #include <stdexcept>
@@ -8,11 +10,6 @@ namespace {
 
 // The first SQLGetData of a column answered SQL_NO_DATA: its data was taken already.
 struct ColumnaAgotada {};
-
-[[noreturn]] void registroPerdido()
-{
-    throw std::runtime_error("tcConsulta: Record not found: the result changed");
-}
 
 } // namespace
 
@@ -28,13 +25,11 @@ LectorFilas::LectorFilas(ConexionOdbc &conexion_, QString sentencia_, bool cualq
 void LectorFilas::ejecutar()
 {
     vacio = !stmt.ejecutar(sentencia) || stmt.numeroColumnas() == 0;
-    filaCursor = -1;
-    alFinal = false;
     ultimaColumna = -1;
     estados.assign(size_t(vacio ? 0 : stmt.numeroColumnas()), Estado::libre);
 }
 
-void LectorFilas::reejecutar()
+void LectorFilas::ejecutarDeNuevo()
 {
     stmt.cerrarCursor();
     ejecutar();
@@ -43,8 +38,7 @@ void LectorFilas::reejecutar()
 void LectorFilas::cerrarCursor()
 {
     stmt.cerrarCursor();
-    filaCursor = -1;
-    alFinal = false;
+    soltarFilas();
 }
 
 int LectorFilas::numeroColumnas()
@@ -57,28 +51,18 @@ DescripcionColumna LectorFilas::describir(int columna)
     return stmt.describir(columna + 1);
 }
 
-bool LectorFilas::avanzarHasta(qint64 fila)
+bool LectorFilas::traerFila()
 {
-    while (filaCursor < fila) {
-        if (alFinal || !stmt.avanzar()) {
-            alFinal = true;
-            totalFilas = filaCursor + 1;
-            return false;
-        }
-        ++filaCursor;
-        ultimaColumna = -1;
-        std::fill(estados.begin(), estados.end(), Estado::libre);
-    }
+    if (!stmt.avanzar())
+        return false;
+    ultimaColumna = -1;
+    std::fill(estados.begin(), estados.end(), Estado::libre);
     return true;
 }
 
-bool LectorFilas::irA(qint64 fila)
+bool LectorFilas::filaEnMano() const
 {
-    if (totalFilas && fila >= *totalFilas)
-        return false;
-    if (filaCursor > fila || alFinal)
-        reejecutar();
-    return avanzarHasta(fila);
+    return filaActual() >= 0 && !finAlcanzado() && permitido(columnaPedida);
 }
 
 bool LectorFilas::permitido(int columna) const
@@ -98,19 +82,14 @@ bool LectorFilas::permitido(int columna) const
 
 bool LectorFilas::colocarPara(qint64 fila, int columna)
 {
-    if (totalFilas && fila >= *totalFilas)
-        return false;
-    if (filaCursor == fila && !alFinal && permitido(columna))
-        return true;
-    if (filaCursor >= fila || alFinal)
-        reejecutar();
-    return avanzarHasta(fila);
+    columnaPedida = columna;
+    return colocar(fila);
 }
 
 void LectorFilas::colocarExistente(qint64 fila, int columna)
 {
-    if (!colocarPara(fila, columna))
-        registroPerdido();
+    columnaPedida = columna;
+    PosicionFilas::colocarExistente(fila);
 }
 
 void LectorFilas::tocar(int columna, Estado estado)
@@ -179,7 +158,7 @@ std::optional<FilaLeida> LectorFilas::leerFila(qint64 fila, const std::vector<bo
         } catch (const ColumnaAgotada &) {
             if (intento > 0)
                 registroPerdido();
-            reejecutar();
+            ejecutarOtraVez();
         }
     }
 }
@@ -193,7 +172,7 @@ std::optional<QString> LectorFilas::leerTexto(qint64 fila, int columna)
         } catch (const ColumnaAgotada &) {
             if (intento > 0)
                 registroPerdido();
-            reejecutar();
+            ejecutarOtraVez();
         }
     }
 }
@@ -230,7 +209,7 @@ LecturaBinaria LectorFilas::leerBinario(qint64 fila, int columna, const Sumidero
         if (agotada) {
             if (intento > 0)
                 registroPerdido();
-            reejecutar();
+            ejecutarOtraVez();
             continue;
         }
         if (informado >= 0 && lectura.bytes != informado)

@@ -2,6 +2,7 @@
 
 #include "motor.h"
 #include "odbc.h"
+#include "posicionFilas.h"
 
 #include <QList>
 #include <QString>
@@ -10,11 +11,10 @@
 #include <vector>
 
 // The query text executed on a forward-only cursor, addressed by row number (from 0).
-// A row that lies behind the cursor is reached by executing the statement again and
-// skipping forward. Within a row, drivers without SQL_GD_ANY_ORDER allow SQLGetData only
+// Within a row, drivers without SQL_GD_ANY_ORDER allow SQLGetData only
 // in increasing column order, and no driver gives a column's data twice: a read that
 // breaks either rule re-positions first.
-class LectorFilas {
+class LectorFilas : private PosicionFilas {
 public:
     // Executes at once; throws the driver's error. sinResultado() tells whether a result
     // set came back.
@@ -24,13 +24,11 @@ public:
     int numeroColumnas();
     DescripcionColumna describir(int columna);
 
-    // Positions on fila; false when the result has fewer rows.
-    bool irA(qint64 fila);
     // Executes again, before the first row.
-    void reejecutar();
-    // Closes the cursor; reejecutar() opens it again.
+    void reejecutar() { ejecutarDesdeCero(); }
+    // Closes the cursor; the next read opens it again.
     void cerrarCursor();
-    std::optional<qint64> total() const { return totalFilas; }
+    std::optional<qint64> total() const { return totalFilas(); }
 
     // Reads every column of fila in order: the text of those not in lobs, and only whether
     // the large objects are null. nullopt past the end.
@@ -39,7 +37,7 @@ public:
     std::optional<QString> leerTexto(qint64 fila, int columna);
     // A column's whole value as bytes, in pieces of tamanoTrozoLob. The row must exist.
     LecturaBinaria leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero);
-    qint64 posicion() const { return filaCursor; }
+    qint64 posicion() const { return filaActual(); }
 
 private:
     enum class Estado { libre, sondeada, consumida };
@@ -48,17 +46,17 @@ private:
     SentenciaOdbc stmt;
     bool cualquierOrden;
     bool vacio = false;
-    qint64 filaCursor = -1;
-    bool alFinal = false;
-    std::optional<qint64> totalFilas;
     int ultimaColumna = -1;
+    int columnaPedida = -1; // what the current row must still give, for filaEnMano()
     std::vector<Estado> estados;
     // Reused from one read to the next.
     std::vector<char> trozo = std::vector<char>(size_t(tamanoTrozoLob));
     std::vector<SQLWCHAR> textoParcial = std::vector<SQLWCHAR>(4096);
 
     void ejecutar();
-    bool avanzarHasta(qint64 fila);
+    void ejecutarDeNuevo() override;
+    bool traerFila() override;
+    bool filaEnMano() const override;
     bool permitido(int columna) const;
     // Positions on fila with columna still readable (-1: with no column read yet).
     bool colocarPara(qint64 fila, int columna);

@@ -16,10 +16,6 @@ namespace {
     throw std::runtime_error(mensaje.toUtf8().toStdString());
 }
 
-// Shorter passwords turn up inside ordinary words; hiding those would garble the message
-// while hiding next to nothing.
-constexpr qsizetype longitudMinimaOculta = 4;
-
 // SQLite 2 files have no engine of their own: the SQLite 3 library cannot open them.
 ServidorConMotor servidorConMotor(ConexionOdbc &conexion)
 {
@@ -132,9 +128,7 @@ std::unique_ptr<ConexionMotor> abrirMotorOdbc(const QString &dsn, const QString 
         const GuardaOdbc guarda(*conexion);
         return std::make_unique<ConexionMotorOdbc>(std::move(conexion), guarda);
     } catch (const ErrorOdbc &error) {
-        if (contrasena.size() >= longitudMinimaOculta)
-            throw error.sinSecreto(contrasena);
-        throw;
+        throw error.sinSecreto(contrasena);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "odbc.h"
 
+#include "contrasenaOculta.h"
+
 #include <mutex>
 
 #include <sqlucode.h>
@@ -78,10 +80,8 @@ qint32 ErrorOdbc::codigoNativo() const
 ErrorOdbc ErrorOdbc::sinSecreto(const QString &secreto) const
 {
     QList<DiagnosticoOdbc> limpios = registros;
-    if (!secreto.isEmpty()) {
-        for (auto &r : limpios)
-            r.texto.replace(secreto, QStringLiteral("***"));
-    }
+    for (auto &r : limpios)
+        r.texto = sinContrasena(r.texto, secreto);
     return ErrorOdbc(limpios);
 }
 

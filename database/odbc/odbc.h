@@ -29,7 +29,8 @@ public:
     QString sqlstate() const;
     qint32 codigoNativo() const;
 
-    // The same error with every occurrence of secreto in its texts replaced by "***".
+    // The same error with every occurrence of secreto in its texts replaced by "***" (as
+    // sinContrasena() does).
     ErrorOdbc sinSecreto(const QString &secreto) const;
 
     // Diagnostic records of a handle (empty list when there are none).

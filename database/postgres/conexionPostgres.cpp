@@ -50,14 +50,14 @@ std::unique_ptr<CursorMotor> ConexionPostgres::abrirCursor(const QString &senten
 
 void ConexionPostgres::renovarLectura()
 {
-    sesionPara(nullptr).renovar();
+    sesionSuspendiendoOtro(nullptr).renovar();
     if (auxiliar)
         auxiliar->renovar();
 }
 
 void ConexionPostgres::terminarLectura() noexcept
 {
-    sesionPara(nullptr).terminar();
+    sesionSuspendiendoOtro(nullptr).terminar();
     if (auxiliar)
         auxiliar->terminar();
 }
@@ -68,7 +68,7 @@ void ConexionPostgres::cancelar() noexcept
     principal->cancelar();
 }
 
-SesionPostgres &ConexionPostgres::sesionPara(CursorPostgres *cursor)
+SesionPostgres &ConexionPostgres::sesionSuspendiendoOtro(CursorPostgres *cursor)
 {
     if (emisor && emisor != cursor) {
         CursorPostgres *otro = emisor;

@@ -40,8 +40,9 @@ public:
     void cancelar() noexcept override;
     QString avisoSoloLectura() const override;
 
-    // The session, for cursor alone: whoever else sends rows over it is suspended.
-    SesionPostgres &sesionPara(CursorPostgres *cursor);
+    // The session, for cursor alone (nullptr: for the connection itself): whichever other
+    // cursor is sending rows over it is suspended first.
+    SesionPostgres &sesionSuspendiendoOtro(CursorPostgres *cursor);
     // cursor sends no rows any more.
     void soltar(CursorPostgres *cursor) noexcept;
 

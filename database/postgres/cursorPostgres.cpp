@@ -1,8 +1,8 @@
 #include "cursorPostgres.h"
 
-#include "textoDocumento.h"
-
 #include "conexionPostgres.h"
+#include "registroPerdido.h"
+#include "textoDocumento.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
@@ -14,24 +14,19 @@ namespace {
 // Bytes of a row's result above which it is released before the next row is read.
 constexpr size_t filaGrande = 1 << 20;
 
-[[noreturn]] void registroPerdido()
-{
-    throw std::runtime_error("tcConsulta: Record not found: the result changed");
-}
-
 } // namespace
 
 CursorPostgres::CursorPostgres(ConexionPostgres &conexion_, QByteArray sentencia_)
     : conexion(conexion_), sentencia(std::move(sentencia_))
 {
     try {
-        const ResultadoPg descripcion = conexion.sesionPara(this).describir(sentencia);
+        const ResultadoPg descripcion = conexion.sesionSuspendiendoOtro(this).describir(sentencia);
         for (int c = 0; c < PQnfields(descripcion.get()); ++c)
             oids.push_back(PQftype(descripcion.get(), c));
         tipos = conexion.tiposDe(descripcion.get());
         for (int c = 0; c < PQnfields(descripcion.get()); ++c)
             descritas.push_back({QString::fromUtf8(PQfname(descripcion.get(), c)), tipos[size_t(c)].campo});
-        ejecutar();
+        ejecutarDeNuevo();
     } catch (...) {
         conexion.soltar(this);
         throw;
@@ -49,15 +44,14 @@ void CursorPostgres::suspender() noexcept
     siguienteFila.reset();
 }
 
-void CursorPostgres::ejecutar()
+void CursorPostgres::ejecutarDeNuevo()
 {
     suspender();
     actual.reset();
-    filaActual = -1;
     textosActual.reset();
     ResultadoPg primera;
     try {
-        SesionPostgres &sesion = conexion.sesionPara(this);
+        SesionPostgres &sesion = conexion.sesionSuspendiendoOtro(this);
         sesion.ejecutar(sentencia);
         recibiendo = true;
         primera = sesion.siguiente();
@@ -80,11 +74,11 @@ void CursorPostgres::ejecutar()
     } else {
         recibiendo = false;
         conexion.soltar(this);
-        totalFilas = 0;
+        sinFilas();
     }
 }
 
-bool CursorPostgres::avanzar()
+bool CursorPostgres::traerFila()
 {
     if (!siguienteFila) {
         if (!recibiendo)
@@ -96,7 +90,7 @@ bool CursorPostgres::avanzar()
             actual.reset();
         ResultadoPg resultado;
         try {
-            resultado = conexion.sesionPara(this).siguiente();
+            resultado = conexion.sesionSuspendiendoOtro(this).siguiente();
         } catch (...) {
             recibiendo = false;
             conexion.soltar(this);
@@ -105,43 +99,13 @@ bool CursorPostgres::avanzar()
         if (PQresultStatus(resultado.get()) != PGRES_SINGLE_TUPLE) {
             recibiendo = false;
             conexion.soltar(this);
-            totalFilas = filaActual + 1;
             return false;
         }
         siguienteFila = std::move(resultado);
     }
     actual = std::move(siguienteFila);
-    ++filaActual;
     textosActual.reset();
     return true;
-}
-
-bool CursorPostgres::colocar(qint64 fila)
-{
-    if (fila < 0 || (totalFilas && fila >= *totalFilas))
-        return false;
-    if (fila == filaActual && actual)
-        return true;
-    // Behind the cursor, or its rows no longer coming: run the statement again.
-    if (fila < filaActual || (!recibiendo && !siguienteFila))
-        ejecutar();
-    while (filaActual < fila) {
-        if (!avanzar())
-            return false;
-    }
-    return true;
-}
-
-void CursorPostgres::colocarExistente(qint64 fila)
-{
-    if (!colocar(fila))
-        registroPerdido();
-}
-
-void CursorPostgres::reejecutar()
-{
-    totalFilas.reset();
-    ejecutar();
 }
 
 void CursorPostgres::cerrarCursor()
@@ -149,9 +113,9 @@ void CursorPostgres::cerrarCursor()
     conexion.soltar(this);
     suspender();
     actual.reset();
-    filaActual = -1;
     textosActual.reset();
-    totalFilas.reset();
+    soltarFilas();
+    olvidarTotal();
 }
 
 const FilaLeida &CursorPostgres::textos()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "guardaPostgres.h"
-#include "motor.h"
+#include "posicionFilas.h"
 #include "tiposPostgres.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@ class ConexionPostgres;
 // The rows of one statement, received one at a time; the current row stays whole in its
 // PGresult, so its values can be read in any order and as often as asked. A large row is let
 // go when the next is asked for, even when none follows.
-class CursorPostgres final : public CursorMotor {
+class CursorPostgres final : public CursorPorFilas {
 public:
     // Describes the statement, runs it and waits for its first row.
     CursorPostgres(ConexionPostgres &conexion, QByteArray sentencia);
@@ -23,10 +23,7 @@ public:
     std::optional<FilaLeida> leerFila(qint64 fila) override;
     std::optional<QString> leerTexto(qint64 fila, int columna) override;
     LecturaBinaria leerBinario(qint64 fila, int columna, const SumideroBytes &sumidero) override;
-    qint64 posicion() const override { return filaActual; }
-    void reejecutar() override;
     void cerrarCursor() override;
-    std::optional<qint64> total() const override { return totalFilas; }
 
     // Another statement needs the connection: stop receiving rows. The current row stays.
     void suspender() noexcept;
@@ -41,14 +38,12 @@ private:
     bool recibiendo = false;   // its rows are coming over the connection
     ResultadoPg siguienteFila; // received, not yet reached
     ResultadoPg actual;        // the row the cursor stands on
-    qint64 filaActual = -1;
     std::optional<FilaLeida> textosActual;
-    std::optional<qint64> totalFilas;
 
-    void ejecutar();
-    bool avanzar();
-    bool colocar(qint64 fila);
-    void colocarExistente(qint64 fila);
+    void ejecutarDeNuevo() override;
+    bool traerFila() override;
+    bool filaEnMano() const override { return bool(actual); }
+    bool filasPendientes() const override { return recibiendo || siguienteFila; }
     const FilaLeida &textos();
     std::pair<const char *, qint64> valor(int columna) const;
 };

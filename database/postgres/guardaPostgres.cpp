@@ -1,5 +1,6 @@
 #include "guardaPostgres.h"
 
+#include "contrasenaOculta.h"
 #include "marcadores.h"
 #include "sentenciaUnica.h"
 
@@ -13,10 +14,6 @@ namespace {
 {
     throw std::runtime_error(mensaje.toUtf8().toStdString());
 }
-
-// Shorter passwords turn up inside ordinary words; hiding those would garble the message
-// while hiding next to nothing.
-constexpr qsizetype longitudMinimaOculta = 4;
 
 // Warnings such as "there is no transaction in progress" are no business of the user's.
 void callarAvisos(void *, const char *)
@@ -51,10 +48,8 @@ SesionPostgres::SesionPostgres(const ParametrosPg &parametros, const QString &co
     if (!conexion)
         throw std::bad_alloc();
     if (PQstatus(conexion) != CONNECTION_OK) {
-        QString texto = QString::fromUtf8(PQerrorMessage(conexion)).trimmed();
+        const QString texto = sinContrasena(QString::fromUtf8(PQerrorMessage(conexion)).trimmed(), contrasena);
         PQfinish(conexion);
-        if (contrasena.size() >= longitudMinimaOculta)
-            texto.replace(contrasena, QStringLiteral("***"));
         fallarCon(texto);
     }
     PQsetNoticeProcessor(conexion, callarAvisos, nullptr);

@@ -3,6 +3,7 @@
 #include "columnasSqlite.h"
 #include "guardaSqlite.h"
 #include "marcadores.h"
+#include "posicionFilas.h"
 
 #include <QStringDecoder>
 #include <sqlite3.h>
@@ -67,14 +68,14 @@ std::optional<QString> textoDeValor(sqlite3_stmt *sentencia, int columna)
     }
 }
 
-class CursorSqlite final : public CursorMotor {
+class CursorSqlite final : public CursorPorFilas {
 public:
     CursorSqlite(std::shared_ptr<GuardaSqlite> base_, SentenciaSqlite sentencia_)
         : base(std::move(base_)), sentencia(std::move(sentencia_))
     {
         cols = columnasSqlite(sentencia.get());
         // A failure of the first row shows now, while the query opens.
-        avanzar();
+        colocar(0);
     }
 
     const std::vector<ColumnaResultado> &columnas() const override { return cols; }
@@ -130,72 +131,35 @@ public:
         return lectura;
     }
 
-    qint64 posicion() const override { return fila; }
-
-    void reejecutar() override
+    void cerrarCursor() override
     {
-        volverAlPrincipio();
-        totalFilas.reset();
+        sqlite3_reset(sentencia.get());
+        soltarFilas();
     }
-
-    void cerrarCursor() override { volverAlPrincipio(); }
-
-    std::optional<qint64> total() const override { return totalFilas; }
 
 private:
     std::shared_ptr<GuardaSqlite> base;  // the connection lives as long as its statements
     SentenciaSqlite sentencia;
     std::vector<ColumnaResultado> cols;
-    qint64 fila = -1;
-    bool alFinal = false;
-    std::optional<qint64> totalFilas;
 
-    // Before the first row again, still counting on the number of rows found so far.
-    void volverAlPrincipio()
-    {
-        sqlite3_reset(sentencia.get());
-        fila = -1;
-        alFinal = false;
-    }
+    void ejecutarDeNuevo() override { sqlite3_reset(sentencia.get()); }
 
-    bool avanzar()
+    bool traerFila() override
     {
         const int resultado = sqlite3_step(sentencia.get());
-        if (resultado == SQLITE_ROW) {
-            ++fila;
+        if (resultado == SQLITE_ROW)
             return true;
-        }
-        if (resultado == SQLITE_DONE) {
-            alFinal = true;
-            totalFilas = fila + 1;
+        if (resultado == SQLITE_DONE)
             return false;
-        }
         const QString texto = QString::fromUtf8(sqlite3_errmsg(base->bd()));
-        volverAlPrincipio();
+        cerrarCursor();
         fallar(texto);
     }
 
-    bool colocar(qint64 numero)
-    {
-        // The connection resets a statement to end its read; the row is gone with it.
-        if (fila >= 0 && !alFinal && !sqlite3_stmt_busy(sentencia.get()))
-            volverAlPrincipio();
-        if (totalFilas && numero >= *totalFilas)
-            return false;
-        if (numero < fila || alFinal)
-            volverAlPrincipio();
-        while (fila < numero) {
-            if (!avanzar())
-                return false;
-        }
-        return true;
-    }
-
-    void colocarExistente(qint64 numero)
-    {
-        if (!colocar(numero))
-            fallar(QStringLiteral("tcConsulta: Record not found: the result changed"));
-    }
+    // The connection resets a statement to end its read; the row is gone with it, as it is
+    // once the statement has run to its end.
+    bool filaEnMano() const override { return sqlite3_stmt_busy(sentencia.get()); }
+    bool filasPendientes() const override { return sqlite3_stmt_busy(sentencia.get()); }
 };
 
 class ConexionSqlite final : public ConexionMotor {

@@ -35,6 +35,9 @@ struct Lanzamiento {
     // As "nobody": permissions and ownership then hold as they would for any user.
     bool comoNadie = false;
     QString carpetaTrabajo;
+    // Standard error into standard output (2>&1): Resultado::lineas then holds both in the
+    // order they met.
+    bool unaSalida = false;
     // Runs in the child just before the program starts.
     std::function<void()> enElHijo;
 };
@@ -178,6 +181,21 @@ public:
         return carpeta;
     }
 
+    // Record 1 (AB1.pdf) into <nombre>_destino, nobody's, and its copy into <nombre>_copias,
+    // root's: run as nobody, the copy cannot be made.
+    QString perfilSinCopia(const QString &nombre)
+    {
+        const QString destino = ruta(nombre + "_destino");
+        const QString copias = ruta(nombre + "_copias");
+        QDir().mkpath(destino);
+        QDir().mkpath(copias);
+        deNadie(destino, 0755);
+        Perfil p{nombre, "tarea_sqlite", destino};
+        p.sql = "SELECT nombre, doc FROM tarea_docs WHERE id = 1";
+        p.asignacion = "AB=" + QFile::encodeName(copias) + "\r\n";
+        return perfil(p);
+    }
+
     // Starts the program; recoger() waits for it.
     std::unique_ptr<QProcess> iniciar(const Lanzamiento &l) const
     {
@@ -199,6 +217,8 @@ public:
             p->setWorkingDirectory(l.carpetaTrabajo);
         if (l.enElHijo)
             p->setChildProcessModifier(l.enElHijo);
+        if (l.unaSalida)
+            p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(programa, argumentos);
         return p;
     }
@@ -209,6 +229,8 @@ public:
         Resultado r;
         r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.lineas = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (p.processChannelMode() == QProcess::MergedChannels)
+            return r;
         bool enResumen = false;
         for (const QString &linea : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
             enResumen = enResumen || linea.startsWith(QLatin1String("Resumen"))

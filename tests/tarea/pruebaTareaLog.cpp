@@ -1,9 +1,11 @@
 // tolvenir-tarea --log: whole lines appended in UTF-8, never a rewrite, and a log that cannot
-// be written named as such.
+// be written named as such; on standard output, the lines waiting go out before any message
+// on standard error.
 
 #include "entornoTarea.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 #include <csignal>
 #include <sys/resource.h>
@@ -96,6 +98,38 @@ private slots:
         QCOMPARE(r.lineas, QStringList{"EXTRAÍDO - " + e_.ruta(QFileInfo(carpeta).fileName() + "_destino") + "/AB1.pdf"});
         if (!log.startsWith("/dev/"))
             QCOMPARE(leer(log), anterior);
+    }
+
+    // Where standard output and error meet (2>&1), a message comes after the log lines of the
+    // record it is about: a copy that cannot be made (the copies' folder takes no file of this
+    // user), a log that cannot take the line.
+    void salidaAntesQueErrores_data()
+    {
+        QTest::addColumn<bool>("copiaFallida");
+        QTest::addColumn<QString>("ultimaLinea");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("copy failed") << true << "ERROR AL COPIAR EL FICHERO - " << "Error al copiar: ";
+        QTest::newRow("log failed") << false << "EXTRAÍDO - " << "Error: No se pudo escribir en el fichero de log";
+    }
+    void salidaAntesQueErrores()
+    {
+        QFETCH(bool, copiaFallida);
+        QFETCH(QString, ultimaLinea);
+        QFETCH(QString, mensaje);
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfilSinCopia(QString("orden_%1").arg(copiaFallida))};
+        if (!copiaFallida)
+            l.argumentos += QStringList{"--log", "/dev/full"};
+        l.comoNadie = true;
+        l.unaSalida = true;
+        const Resultado r = e_.ejecutar(l);
+        QCOMPARE(r.estado, 1);
+        const auto primera = [&r](const QString &inicio) {
+            return std::find_if(r.lineas.begin(), r.lineas.end(),
+                                [&inicio](const QString &l) { return l.startsWith(inicio); });
+        };
+        const auto linea = primera(ultimaLinea);
+        QVERIFY2(linea != r.lineas.end() && primera(mensaje) > linea, qPrintable(r.lineas.join('\n')));
     }
 };
 

@@ -370,18 +370,12 @@ private slots:
         const QString nombre = QString("copia_fallida_%1").arg(yaHabiaCopia);
         const QString destino = e_.ruta(nombre + "_destino");
         const QString copias = e_.ruta(nombre + "_copias");
-        QDir().mkpath(destino);
-        QDir().mkpath(copias);
-        deNadie(destino, 0755);
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfilSinCopia(nombre)};
         if (yaHabiaCopia) {
             deNadie(copias, 0755);
             escribir(copias + "/AB1.pdf", "earlier");
         }
-        Perfil p{nombre, "tarea_sqlite", destino};
-        p.sql = "SELECT nombre, doc FROM tarea_docs WHERE id = 1";
-        p.asignacion = "AB=" + QFile::encodeName(copias) + "\r\n";
-        Lanzamiento l;
-        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
         l.comoNadie = true;
         const Resultado r = e_.ejecutar(l);
         QCOMPARE(r.lineas, (QStringList{"EXTRAÍDO - " + destino + "/AB/AB1.pdf",

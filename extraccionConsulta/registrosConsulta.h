@@ -2,7 +2,7 @@
 
 // The result set handed to the extraction, which reads records through an interface of its
 // own and knows no database type: for the window, tolvenir-tarea and their tests, which hold
-// both. Header only: the database library itself does not depend on the extraction.
+// both. Header only: neither the database library nor the extraction depends on the other.
 
 #include "consulta.h"
 #include "extraccionActual.h"

@@ -1,0 +1,8 @@
+#include "registroPerdido.h"
+
+#include <stdexcept>
+
+void registroPerdido()
+{
+    throw std::runtime_error("tcConsulta: Record not found: the result changed");
+}
