@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cuentaRegistros.h"
 #include "registroProcesado.h"
 
 #include <QElapsedTimer>
@@ -33,16 +34,6 @@ private:
     QElapsedTimer reloj;
     std::optional<qint64> total;
     bool paradaPedida = false;
-    qint64 registros = 0;
-    qint64 documentos = 0;
+    CuentaRegistros cuenta;
     qint64 bytesEnCurso = 0;  // of the record in hand, counted as they come
-    qint64 bytes = 0;
-    qint64 extraidos = 0;
-    qint64 reemplazados = 0;
-    qint64 noReemplazados = 0;
-    qint64 sinDocumento = 0;
-    qint64 fallidos = 0;
-    qint64 copiados = 0;
-    qint64 copiasFallidas = 0;
-    qint64 sinCarpeta = 0;
 };

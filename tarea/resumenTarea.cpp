@@ -18,11 +18,6 @@ QString nombreSenal(int senal)
 // The summary names this many failed copies; standard error has every one.
 constexpr qsizetype motivosEnResumen = 10;
 
-QString mib(qint64 bytes)
-{
-    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
-}
-
 } // namespace
 
 ResumenTarea::ResumenTarea(bool simulacion, QElapsedTimer reloj,
@@ -33,44 +28,13 @@ ResumenTarea::ResumenTarea(bool simulacion, QElapsedTimer reloj,
 
 void ResumenTarea::anotar(const RegistroProcesado &registro)
 {
-    ++registros_;
-    switch (registro.resultado) {
-    case RegistroProcesado::Resultado::extraido:
-        ++extraidos_;
-        break;
-    case RegistroProcesado::Resultado::reemplazado:
-        ++reemplazados_;
-        break;
-    case RegistroProcesado::Resultado::noReemplazado:
-        ++noReemplazados_;
-        break;
-    case RegistroProcesado::Resultado::sinDocumento:
-        ++sinDocumento_;
-        break;
-    case RegistroProcesado::Resultado::fallido:
-        ++fallidos_;
-        break;
-    }
-    switch (registro.copia) {
-    case RegistroProcesado::Copia::copiada:
-        ++copiados_;
-        break;
-    case RegistroProcesado::Copia::fallida:
-        ++copiasFallidas_;
-        if (registro.errorCopia.isEmpty())
-            break;
+    cuenta_.anotar(registro);
+    if (registro.copia == RegistroProcesado::Copia::fallida && !registro.errorCopia.isEmpty()) {
         if (motivosCopia_.size() < motivosEnResumen)
             motivosCopia_.append(registro.errorCopia);
         else
             ++motivosCopiaOmitidos_;
-        break;
-    case RegistroProcesado::Copia::sinCarpeta:
-        ++sinCarpeta_;
-        break;
-    case RegistroProcesado::Copia::noIntentada:
-        break;
     }
-    bytes_ += registro.bytes;
     if (!simulacion_)
         return;
 
@@ -103,43 +67,43 @@ QString ResumenTarea::texto(int senal) const
     if (senal != 0)
         t += QStringLiteral("Ejecución detenida por %1 tras el registro %2.\n")
                  .arg(nombreSenal(senal))
-                 .arg(registros_);
+                 .arg(cuenta_.registros);
     if (simulacion_) {
         t += QStringLiteral("Resumen de la simulación: %1 registros en %2 s\n")
-                 .arg(registros_)
+                 .arg(cuenta_.registros)
                  .arg(segundos, 0, 'f', 1);
         t += QStringLiteral("  se extraerían: %1, se reemplazarían: %2, no se reemplazarían: %3, "
                             "sin documento: %4, fallarían: %5\n")
-                 .arg(extraidos_)
-                 .arg(reemplazados_)
-                 .arg(noReemplazados_)
-                 .arg(sinDocumento_)
-                 .arg(fallidos_);
+                 .arg(cuenta_.extraidos)
+                 .arg(cuenta_.reemplazados)
+                 .arg(cuenta_.noReemplazados)
+                 .arg(cuenta_.sinDocumento)
+                 .arg(cuenta_.fallidos);
         t += QStringLiteral("  se copiarían: %1, copias que fallarían: %2, sin carpeta asignada: %3\n")
-                 .arg(copiados_)
-                 .arg(copiasFallidas_)
-                 .arg(sinCarpeta_);
+                 .arg(cuenta_.copiados)
+                 .arg(cuenta_.copiasFallidas)
+                 .arg(cuenta_.sinCarpeta);
         return t + textoCopiasConError() + textoListas();
     }
     t += QStringLiteral("Resumen: %1 registros en %2 s (%3 registros/s)\n")
-             .arg(registros_)
+             .arg(cuenta_.registros)
              .arg(segundos, 0, 'f', 1)
-             .arg(registros_ / segundos, 0, 'f', 1);
+             .arg(cuenta_.registros / segundos, 0, 'f', 1);
     t += QStringLiteral("  extraídos: %1, reemplazados: %2, no reemplazados: %3, sin documento: %4, "
                         "fallidos: %5\n")
-             .arg(extraidos_)
-             .arg(reemplazados_)
-             .arg(noReemplazados_)
-             .arg(sinDocumento_)
-             .arg(fallidos_);
+             .arg(cuenta_.extraidos)
+             .arg(cuenta_.reemplazados)
+             .arg(cuenta_.noReemplazados)
+             .arg(cuenta_.sinDocumento)
+             .arg(cuenta_.fallidos);
     t += QStringLiteral("  copias hechas: %1, copias fallidas: %2, sin carpeta asignada: %3\n")
-             .arg(copiados_)
-             .arg(copiasFallidas_)
-             .arg(sinCarpeta_);
+             .arg(cuenta_.copiados)
+             .arg(cuenta_.copiasFallidas)
+             .arg(cuenta_.sinCarpeta);
     t += QStringLiteral("  escritos: %1 bytes (%2 MiB), %3 MiB/s\n")
-             .arg(bytes_)
-             .arg(mib(bytes_))
-             .arg(bytes_ / (1024.0 * 1024.0) / segundos, 0, 'f', 1);
+             .arg(cuenta_.bytes)
+             .arg(textoMib(cuenta_.bytes))
+             .arg(cuenta_.bytes / (1024.0 * 1024.0) / segundos, 0, 'f', 1);
     return t + textoCopiasConError();
 }
 

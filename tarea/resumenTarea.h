@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cuentaRegistros.h"
 #include "registroProcesado.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ public:
     // The summary's lines, each ended by a line break; senal, when not 0, stopped the run.
     QString texto(int senal) const;
     // Bytes of the documents written so far.
-    qint64 bytes() const { return bytes_; }
+    qint64 bytes() const { return cuenta_.bytes; }
     // Copies that failed for another reason than a file standing at their path.
     qint64 copiasConError() const { return motivosCopia_.size() + motivosCopiaOmitidos_; }
 
@@ -37,16 +38,7 @@ private:
 
     bool simulacion_;
     QElapsedTimer reloj_;
-    qint64 registros_ = 0;
-    qint64 extraidos_ = 0;
-    qint64 reemplazados_ = 0;
-    qint64 noReemplazados_ = 0;
-    qint64 sinDocumento_ = 0;
-    qint64 fallidos_ = 0;
-    qint64 copiados_ = 0;
-    qint64 copiasFallidas_ = 0;
-    qint64 sinCarpeta_ = 0;
-    qint64 bytes_ = 0;
+    CuentaRegistros cuenta_;
     QStringList motivosCopia_;  // the first few
     qint64 motivosCopiaOmitidos_ = 0;
     // Dry run only.
