@@ -28,6 +28,14 @@
 #include <QtTest>
 #include <memory>
 
+// The three files the close writes, in its order, with the error each gives.
+static QList<std::pair<QString, QString>> ficherosDelCierre()
+{
+    return {{QStringLiteral("asignacion.txt"), QStringLiteral("Cannot create file %1.")},
+            {QStringLiteral("sql.txt"), QStringLiteral("Cannot create file %1.")},
+            {QStringLiteral("tolvenir.INI"), QStringLiteral("Unable to write to %1.")}};
+}
+
 class PruebaVentana : public QObject {
     Q_OBJECT
 
@@ -289,60 +297,49 @@ private slots:
     {
         QTest::addColumn<QString>("bloqueado");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("asignacion.txt") << QStringLiteral("asignacion.txt")
-                                        << QStringLiteral("Cannot create file %1.");
-        QTest::newRow("sql.txt") << QStringLiteral("sql.txt") << QStringLiteral("Cannot create file %1.");
-        QTest::newRow("ajustes") << QStringLiteral("tolvenir.INI")
-                                 << QStringLiteral("Unable to write to %1.");
+        QTest::addColumn<bool>("cerrarSinGuardar");
+        for (const auto &[fichero, mensaje] : ficherosDelCierre()) {
+            QTest::addRow("%s, se queda", qPrintable(fichero)) << fichero << mensaje << false;
+            QTest::addRow("%s, cierra sin guardar", qPrintable(fichero)) << fichero << mensaje << true;
+        }
     }
 
-    // A folder standing at a file's path: the close stops there, the later files are not
-    // written, the window stays open, and the next close runs the whole sequence again.
+    // A folder standing at a file's path: the close stops there and the later files are not
+    // written. Answered as the error box's default, the window stays open and the next close
+    // runs the whole sequence again; no value in the window can make the file writable, so the
+    // box also lets the user close without saving.
     void ficheroQueNoSePuedeEscribir()
     {
         QFETCH(QString, bloqueado);
         QFETCH(QString, mensaje);
+        QFETCH(bool, cerrarSinGuardar);
         const QStringList orden = {QStringLiteral("asignacion.txt"), QStringLiteral("sql.txt"),
                                    QStringLiteral("tolvenir.INI")};
         auto v = nuevaVentana();
         v->show();
         QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
-        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), false);
-        QVERIFY(!v->close());
-        QVERIFY(v->isVisible());
+        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), cerrarSinGuardar);
+        QCOMPARE(v->close(), cerrarSinGuardar);
+        QCOMPARE(v->isVisible(), !cerrarSinGuardar);
         QCOMPARE(falsos->fallos(), QStringList());
         for (qsizetype i = orden.indexOf(bloqueado) + 1; i < orden.size(); ++i)
             QVERIFY2(!QFile::exists(rutaJunto(orden[i])), qPrintable(orden[i]));
 
         QVERIFY(QDir().rmdir(rutaJunto(bloqueado)));
+        if (cerrarSinGuardar)
+            return;
         QVERIFY(v->close());
         for (const QString &fichero : orden)
             QVERIFY2(QFileInfo(rutaJunto(fichero)).isFile(), qPrintable(fichero));
     }
 
-    void cerrarSinGuardar_data() { ficheroQueNoSePuedeEscribir_data(); }
-
-    // No value in the window can make the file writable: the error box lets the user close
-    // without saving, and nothing after the failing file is written.
-    void cerrarSinGuardar()
+    void ficheroDeSoloLectura_data()
     {
-        QFETCH(QString, bloqueado);
-        QFETCH(QString, mensaje);
-        const QStringList orden = {QStringLiteral("asignacion.txt"), QStringLiteral("sql.txt"),
-                                   QStringLiteral("tolvenir.INI")};
-        auto v = nuevaVentana();
-        v->show();
-        QVERIFY(QDir().mkdir(rutaJunto(bloqueado)));
-        falsos->esperarErrorAlCerrar(mensaje.arg(rutaJunto(bloqueado)), true);
-        QVERIFY(v->close());
-        QVERIFY(!v->isVisible());
-        QCOMPARE(falsos->fallos(), QStringList());
-        for (qsizetype i = orden.indexOf(bloqueado) + 1; i < orden.size(); ++i)
-            QVERIFY2(!QFile::exists(rutaJunto(orden[i])), qPrintable(orden[i]));
-        QVERIFY(QDir().rmdir(rutaJunto(bloqueado)));
+        QTest::addColumn<QString>("bloqueado");
+        QTest::addColumn<QString>("mensaje");
+        for (const auto &[fichero, mensaje] : ficherosDelCierre())
+            QTest::newRow(qPrintable(fichero)) << fichero << mensaje;
     }
-
-    void ficheroDeSoloLectura_data() { ficheroQueNoSePuedeEscribir_data(); }
 
     // A file that grants writing to nobody (mode 0444) is left as it is, even for root, who
     // could replace it through a rename: the window says so and stays open.
