@@ -190,6 +190,19 @@ struct Consulta::Datos final : OrigenFilas {
         return leidas;
     }
 
+    // Before a large object of the current record is read from a row the cursor has to reach
+    // again (executed anew after a pause let go of the server, or behind it): the row it
+    // reaches must still be the one shown, or another record's document would go out under
+    // this record's name. Runs in the server part.
+    void colocarEnRegistroActual()
+    {
+        if (cursor->posicion() == actual)
+            return;
+        const auto fila = cursor->leerFila(actual);
+        if (!fila || fila->valores != filaActual.valores || fila->nulos != filaActual.nulos)
+            registroPerdido();
+    }
+
     void irARegistro(int filaModelo) override
     {
         if (!activa || filaModelo < 0 || filaModelo >= modelo->rowCount())
@@ -302,11 +315,15 @@ public:
             return d->filaActual.valores.at(i);
         if (t.textoLob) {
             std::optional<QString> texto;
-            d->enElServidor([&] { texto = d->cursor->leerTexto(d->actual, i); });
+            d->enElServidor([&] {
+                d->colocarEnRegistroActual();
+                texto = d->cursor->leerTexto(d->actual, i);
+            });
             return texto.value_or(QString());
         }
         QByteArray bytes;
         d->enElServidor([&] {
+            d->colocarEnRegistroActual();
             d->cursor->leerBinario(d->actual, i, [&](const char *datos, qint64 n) {
                 bytes.append(datos, n);
             });
@@ -327,7 +344,10 @@ public:
         }
         // Character large objects too go as bytes, exactly as the data source holds them.
         qint64 leidos = 0;
-        d->enElServidor([&] { leidos = d->cursor->leerBinario(d->actual, i, sumidero).bytes; });
+        d->enElServidor([&] {
+            d->colocarEnRegistroActual();
+            leidos = d->cursor->leerBinario(d->actual, i, sumidero).bytes;
+        });
         return leidos;
     }
 

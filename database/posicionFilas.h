@@ -43,8 +43,10 @@ protected:
     virtual bool traerFila() = 0;
     // The current row can still be read as asked.
     virtual bool filaEnMano() const = 0;
-    // Fetching can go on from the current row (nothing stopped the statement meanwhile).
-    virtual bool filasPendientes() const { return !agotada; }
+    // Fetching can go on from the current row: the statement's rows still come (nothing
+    // closed or stopped it meanwhile) and the end has not been found. Each engine says so,
+    // since only it knows whether it let go of its rows.
+    virtual bool filasPendientes() const = 0;
 
 private:
     qint64 fila = -1;

@@ -25,6 +25,7 @@ LectorFilas::LectorFilas(ConexionOdbc &conexion_, QString sentencia_, bool cualq
 void LectorFilas::ejecutar()
 {
     vacio = !stmt.ejecutar(sentencia) || stmt.numeroColumnas() == 0;
+    abierto = !vacio;
     ultimaColumna = -1;
     estados.assign(size_t(vacio ? 0 : stmt.numeroColumnas()), Estado::libre);
 }
@@ -32,12 +33,14 @@ void LectorFilas::ejecutar()
 void LectorFilas::ejecutarDeNuevo()
 {
     stmt.cerrarCursor();
+    abierto = false;
     ejecutar();
 }
 
 void LectorFilas::cerrarCursor()
 {
     stmt.cerrarCursor();
+    abierto = false;
     soltarFilas();
 }
 

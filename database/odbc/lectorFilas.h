@@ -46,6 +46,7 @@ private:
     SentenciaOdbc stmt;
     bool cualquierOrden;
     bool vacio = false;
+    bool abierto = false;  // the statement's cursor is open: its rows can still be fetched
     int ultimaColumna = -1;
     int columnaPedida = -1; // what the current row must still give, for filaEnMano()
     std::vector<Estado> estados;
@@ -57,6 +58,7 @@ private:
     void ejecutarDeNuevo() override;
     bool traerFila() override;
     bool filaEnMano() const override;
+    bool filasPendientes() const override { return abierto && !finAlcanzado(); }
     bool permitido(int columna) const;
     // Positions on fila with columna still readable (-1: with no column read yet).
     bool colocarPara(qint64 fila, int columna);

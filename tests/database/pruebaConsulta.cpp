@@ -175,6 +175,76 @@ private slots:
         QCOMPARE(consulta.fieldByName("reposo_unico").asString(), QStringLiteral("2"));
     }
 
+    void filasCambiadasTrasElReposo_data()
+    {
+        QTest::addColumn<QString>("cambio");  // what another session commits meanwhile
+        QTest::addColumn<bool>("notado");
+        QTest::newRow("nada cambia") << QString() << false;
+        QTest::newRow("una fila anterior borrada") << "DELETE FROM bdp_cambia WHERE id = 1" << true;
+        QTest::newRow("la fila borrada") << "DELETE FROM bdp_cambia WHERE id >= 3" << true;
+        QTest::newRow("otro nombre") << "UPDATE bdp_cambia SET nombre = 'otro' WHERE id = 3" << true;
+    }
+
+    // A result left alone lets go of the server; meanwhile another session changes the rows.
+    // The current record's document then comes from a new execution: a row that is no longer
+    // the one shown is refused, never another record's document under this record's name.
+    void filasCambiadasTrasElReposo()
+    {
+        QFETCH(QString, cambio);
+        QFETCH(bool, notado);
+        auto c = conexionEscritura(motor_);
+        c->ejecutar("DROP TABLE IF EXISTS bdp_cambia");
+        c->ejecutar("CREATE TABLE bdp_cambia (id integer, nombre varchar(10), doc " + tipoDocumento(motor_.base)
+                    + ")");
+        for (int id = 1; id <= 4; ++id)
+            ejecutarConBinario(*c, QStringLiteral("INSERT INTO bdp_cambia VALUES (%1, 'n%1', ?)").arg(id),
+                               patron(300, id));
+        Consulta consulta(std::chrono::milliseconds(300));
+        consulta.abrir(bd_, "SELECT id, nombre, doc FROM bdp_cambia ORDER BY id");
+        consulta.next();
+        consulta.next();
+        QCOMPARE(consulta.fieldByName("nombre").asString(), QStringLiteral("n3"));
+        QTest::qWait(1000);
+        if (!cambio.isEmpty())
+            c->ejecutar(cambio);
+        QByteArray documento;
+        const QString error = mensajeDe([&] { documento = documentoActual(consulta, "doc"); });
+        if (notado) {
+            QCOMPARE(error, QStringLiteral("tcConsulta: Record not found: the result changed"));
+        } else {
+            QCOMPARE(error, QStringLiteral("<no error>"));
+            QVERIFY(documento == patron(300, 3));
+        }
+        consulta.cerrar();
+    }
+
+    // The server ends the session, and the read-only transaction with it, while a result is
+    // open and idle (an administrator's kill, an idle timeout): the reads that follow fail
+    // with the server's reason rather than end the result early (unless the driver had it
+    // all before), and the query run again on a new connection ("Ejecutar") reads whole.
+    void sesionTerminadaPorElServidor()
+    {
+        if (motor_.base == Base::sqlite)
+            QSKIP("no server to end the session");
+        const bool postgres = motor_.base == Base::postgres;
+        BaseDatos bd(aperturaDe(motor_));
+        bd.conectar(parametrosDe(motor_), {});
+        Consulta consulta;
+        consulta.abrir(bd, postgres ? "SELECT pg_backend_pid() AS pid, i FROM generate_series(1, 1000000) i"
+                                    : "SELECT connection_id() AS pid, seq AS i FROM seq_1_to_1000000");
+        const QString pid = consulta.fieldByName("pid").asString();
+        auto c = conexionEscritura(motor_);
+        c->ejecutar(postgres ? "SELECT pg_terminate_backend(" + pid + ")" : "KILL " + pid);
+        QTest::qWait(200);
+        const QString error = mensajeDe([&] { consulta.last(); });
+        if (error == QLatin1String("<no error>"))
+            QCOMPARE(consulta.fieldByName("i").asString(), QStringLiteral("1000000"));
+        consulta.cerrar();
+        bd.conectar(parametrosDe(motor_), {});
+        consulta.abrir(bd, "SELECT count(*) AS n FROM bdp_consulta");
+        QCOMPARE(consulta.fieldByName("n").asString(), QString::number(numeroFilas));
+    }
+
     void marcadoresDeParametro_data()
     {
         QTest::addColumn<QString>("texto");
