@@ -121,10 +121,10 @@ public:
 };
 
 // While a read waits on the server (the query, a later row, a document), a first Ctrl+C or
-// TERM cancels it there. The signal handler only notes the signal: a thread that watches for
-// it for the whole run sends the cancel, and again now and then, since one that arrives
-// between two of the engine's statements is lost. A read that does not wait on the server is
-// not stopped: the run still ends after the document in hand.
+// TERM cancels it there. The signal handler only notes the signal and wakes a thread that
+// watches for it for the whole run; that thread sends the cancel, and again now and then,
+// since one that arrives between two of the engine's statements is lost. A read that does
+// not wait on the server is not stopped: the run still ends after the document in hand.
 class ParadaEnServidor {
 public:
     explicit ParadaEnServidor(BaseDatos &bd) : vigia([this, &bd] { vigilar(bd); }) {}
@@ -138,33 +138,34 @@ public:
 
     void esperar(const std::function<void()> &trabajo)
     {
-        enServidor = true;
+        marcarEsperaEnServidor(true);
         try {
             trabajo();
         } catch (...) {
-            enServidor = false;
+            marcarEsperaEnServidor(false);
             if (senalParada() != 0)
                 throw ConsultaCancelada("La consulta se ha cancelado en el servidor (Ctrl+C o TERM).");
             throw;
         }
-        enServidor = false;
+        marcarEsperaEnServidor(false);
     }
 
 private:
     void vigilar(BaseDatos &bd)
     {
         using namespace std::chrono_literals;
+        auto plazo = 20ms;
         while (!fin) {
-            if (enServidor && senalParada() != 0) {
+            if (esperarCancelacionPedida(plazo)) {
                 bd.cancelarConsulta();
-                std::this_thread::sleep_for(250ms);
+                cancelacionEnviada();
+                plazo = 250ms;
             } else {
-                std::this_thread::sleep_for(20ms);
+                plazo = 20ms;
             }
         }
     }
 
-    std::atomic<bool> enServidor = false;
     std::atomic<bool> fin = false;
     std::thread vigia;
 };

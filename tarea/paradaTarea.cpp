@@ -2,11 +2,36 @@
 
 #include "temporalPendiente.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <semaphore.h>
 
 namespace {
 
 volatile sig_atomic_t senalRecibida = 0;
+// Read by the signal handlers: lock-free atomics only.
+std::atomic<bool> enServidor = false;
+std::atomic<bool> cancelacionPendiente = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+// Posted by a handler: the thread that sends the cancel wakes at once.
+struct Aviso {
+    Aviso() { ::sem_init(&semaforo, 0, 0); }
+    sem_t semaforo;
+} aviso;
+
+void esperarCancelacionEnCurso()
+{
+    timespec ahora {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ahora);
+    const time_t limite = ahora.tv_sec + 2;
+    const timespec pausa{0, 5'000'000};
+    while (cancelacionPendiente.load() && ahora.tv_sec < limite) {
+        ::nanosleep(&pausa, nullptr);
+        ::clock_gettime(CLOCK_MONOTONIC, &ahora);
+    }
+}
 
 extern "C" void terminarEnElActo(int senal)
 {
@@ -17,17 +42,23 @@ extern "C" void terminarEnElActo(int senal)
 
 extern "C" void alPedirParada(int senal)
 {
+    const int errnoAntes = errno;
     if (senalRecibida != 0) {
+        esperarCancelacionEnCurso();
         terminarEnElActo(senal);
         return;
     }
     senalRecibida = senal;
+    if (enServidor.load())
+        cancelacionPendiente = true;
+    ::sem_post(&aviso.semaforo);
     // A Ctrl+C reaches the whole pipeline: a reader of our output (tee, less) may be gone
     // already. The run still ends as asked, with the manifest's rows, rather than by SIGPIPE.
     struct sigaction ignorar {};
     ignorar.sa_handler = SIG_IGN;
     sigemptyset(&ignorar.sa_mask);
     ::sigaction(SIGPIPE, &ignorar, nullptr);
+    errno = errnoAntes;
 }
 
 void instalar(int senal, void (*manejador)(int))
@@ -57,4 +88,40 @@ void instalarParadaTarea()
 int senalParada()
 {
     return senalRecibida;
+}
+
+void marcarEsperaEnServidor(bool esperando)
+{
+    // Marked before the signal is looked at: a signal that comes in between finds the mark.
+    enServidor = esperando;
+    if (esperando && senalRecibida != 0) {
+        cancelacionPendiente = true;
+        ::sem_post(&aviso.semaforo);
+    }
+    if (!esperando)
+        cancelacionPendiente = false;
+}
+
+bool esperarCancelacionPedida(std::chrono::milliseconds plazo)
+{
+    timespec hasta {};
+    ::clock_gettime(CLOCK_REALTIME, &hasta);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(plazo).count();
+    hasta.tv_sec += time_t(ns / 1'000'000'000);
+    hasta.tv_nsec += long(ns % 1'000'000'000);
+    if (hasta.tv_nsec >= 1'000'000'000) {
+        ++hasta.tv_sec;
+        hasta.tv_nsec -= 1'000'000'000;
+    }
+    while (::sem_timedwait(&aviso.semaforo, &hasta) != 0 && errno == EINTR) {
+    }
+    if (senalRecibida == 0 || !enServidor.load())
+        return false;
+    cancelacionPendiente = true;
+    return true;
+}
+
+void cancelacionEnviada()
+{
+    cancelacionPendiente = false;
 }

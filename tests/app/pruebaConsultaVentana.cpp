@@ -194,15 +194,19 @@ private:
 
     // A second and a half into the read that follows: notes whether the wait pointer shows,
     // then cancels by Escape on destino, or by closing the window (which must not close yet).
-    void cancelarEnEspera(QWidget *destino, bool cerrando, bool &espera)
+    // Escape, or a close of the window; a second one of either (segunda) comes right after,
+    // while the first one's cancel is still on its way to the server.
+    void cancelarEnEspera(QWidget *destino, bool cerrando, bool &espera, const QString &segunda = {})
     {
-        QTimer::singleShot(1500, v.get(), [this, destino, cerrando, &espera] {
+        QTimer::singleShot(1500, v.get(), [this, destino, cerrando, segunda, &espera] {
             espera = QApplication::overrideCursor()
                      && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            if (cerrando)
-                QVERIFY(!v->close());
-            else
-                QTest::keyClick(destino, Qt::Key_Escape);
+            for (const QString &accion : {cerrando ? QStringLiteral("cerrar") : QStringLiteral("escape"), segunda}) {
+                if (accion == QLatin1String("cerrar"))
+                    QVERIFY(!v->close());
+                else if (accion == QLatin1String("escape"))
+                    QTest::keyClick(destino, Qt::Key_Escape);
+            }
         });
     }
 
@@ -570,26 +574,35 @@ private slots:
     {
         QTest::addColumn<int>("base");
         QTest::addColumn<bool>("cerrando");
-        QTest::newRow("sqlite") << int(Base::sqlite) << false;
-        QTest::newRow("postgres") << int(Base::postgres) << false;
-        QTest::newRow("mariadb") << int(Base::mariadb) << false;
-        QTest::newRow("sqlite, cerrando la ventana") << int(Base::sqlite) << true;
-        QTest::newRow("postgres, cerrando la ventana") << int(Base::postgres) << true;
+        QTest::addColumn<QString>("segunda");  // a second Escape or close, right after the first
+        QTest::newRow("sqlite") << int(Base::sqlite) << false << QString();
+        QTest::newRow("postgres") << int(Base::postgres) << false << QString();
+        QTest::newRow("mariadb") << int(Base::mariadb) << false << QString();
+        QTest::newRow("sqlite, cerrando la ventana") << int(Base::sqlite) << true << QString();
+        QTest::newRow("postgres, cerrando la ventana") << int(Base::postgres) << true << QString();
+        QTest::newRow("postgres, Escape dos veces") << int(Base::postgres) << false << "escape";
+        QTest::newRow("mariadb, Escape dos veces") << int(Base::mariadb) << false << "escape";
+        QTest::newRow("mariadb, Escape y cerrar") << int(Base::mariadb) << false << "cerrar";
+        QTest::newRow("sqlite, cerrar dos veces") << int(Base::sqlite) << true << "cerrar";
     }
 
     // While a long query runs the window shows the wait pointer and keeps painting; Escape,
     // or closing the window, cancels the query on the server and the run ends as a failed
-    // one; closed, the window then closes. Two seconds later the login runs nothing.
+    // one; closed, the window then closes. A second Escape or close while the first cancel is
+    // on its way gives no second error and closes the window when asked. Two seconds later
+    // the login runs nothing.
     void consultaCancelada()
     {
         QFETCH(int, base);
         QFETCH(bool, cerrando);
+        QFETCH(QString, segunda);
         const Motor motor{Base(base), false};
         COMPROBAR_MOTOR(motor);
         rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
-        cancelarEnEspera(v->txtSQL, cerrando, espera);
+        cancelarEnEspera(v->txtSQL, cerrando, espera, segunda);
+        cerrando = cerrando || segunda == QLatin1String("cerrar");
         // A text of each query's own that the server's list of statements shows: a length of
         // sleep no other test program uses, since they run on the same servers at the same time.
         const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3601)")

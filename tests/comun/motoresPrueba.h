@@ -152,7 +152,7 @@ inline QByteArray consultasEnCurso(Base base, const QString &texto)
                        QStringLiteral("-e"),
                        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
                                       "WHERE USER = SUBSTRING_INDEX(USER(), '@', 1) AND ID <> CONNECTION_ID() "
-                                      "AND COMMAND = 'Query' AND INFO LIKE '%%1%'")
+                                      "AND COMMAND IN ('Query', 'Execute') AND INFO LIKE '%%1%'")
                            .arg(texto)});
     }
     if (!cliente.waitForFinished(60000))

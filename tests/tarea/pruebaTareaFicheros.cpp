@@ -210,31 +210,38 @@ private slots:
 
     // Ctrl+C or TERM while the query still runs on the server, or while a later row does
     // (the first record written): the read is cancelled there, the run ends with its summary
-    // and the signal's status, and two seconds later nothing of it runs on the server.
+    // and the signal's status, and two seconds later nothing of it runs on the server. A
+    // second Ctrl+C while the first one's cancel is still on its way ends the run at once,
+    // and still leaves nothing running on the server.
     void detenidaEnLaConsulta_data()
     {
         QTest::addColumn<int>("base");
         QTest::addColumn<int>("senal");
+        QTest::addColumn<int>("veces");
         QTest::addColumn<int>("estado");
         QTest::addColumn<bool>("posterior");
-        QTest::newRow("SQLite, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130 << false;
-        QTest::newRow("PostgreSQL, SIGINT") << int(Base::postgres) << int(SIGINT) << 130 << false;
-        QTest::newRow("PostgreSQL, SIGTERM") << int(Base::postgres) << int(SIGTERM) << 143 << false;
-        QTest::newRow("MariaDB, SIGINT") << int(Base::mariadb) << int(SIGINT) << 130 << false;
-        QTest::newRow("MariaDB, SIGTERM") << int(Base::mariadb) << int(SIGTERM) << 143 << false;
-        QTest::newRow("SQLite, fila posterior, SIGINT") << int(Base::sqlite) << int(SIGINT) << 130 << true;
+        QTest::newRow("SQLite, SIGINT") << int(Base::sqlite) << int(SIGINT) << 1 << 130 << false;
+        QTest::newRow("PostgreSQL, SIGINT") << int(Base::postgres) << int(SIGINT) << 1 << 130 << false;
+        QTest::newRow("PostgreSQL, SIGTERM") << int(Base::postgres) << int(SIGTERM) << 1 << 143 << false;
+        QTest::newRow("MariaDB, SIGINT") << int(Base::mariadb) << int(SIGINT) << 1 << 130 << false;
+        QTest::newRow("MariaDB, SIGTERM") << int(Base::mariadb) << int(SIGTERM) << 1 << 143 << false;
+        QTest::newRow("SQLite, fila posterior, SIGINT") << int(Base::sqlite) << int(SIGINT) << 1 << 130 << true;
         QTest::newRow("PostgreSQL, fila posterior, SIGTERM")
-            << int(Base::postgres) << int(SIGTERM) << 143 << true;
+            << int(Base::postgres) << int(SIGTERM) << 1 << 143 << true;
+        QTest::newRow("PostgreSQL, SIGINT dos veces") << int(Base::postgres) << int(SIGINT) << 2 << -1 << false;
+        QTest::newRow("MariaDB, SIGINT dos veces") << int(Base::mariadb) << int(SIGINT) << 2 << -1 << false;
     }
     void detenidaEnLaConsulta()
     {
         QFETCH(int, base);
         QFETCH(int, senal);
+        QFETCH(int, veces);
         QFETCH(int, estado);
         QFETCH(bool, posterior);
         const Motor motor{Base(base), false};
         COMPROBAR_MOTOR(motor);
-        const QString nombre = QString("en_consulta_%1_%2_%3").arg(motor.nombre()).arg(senal).arg(posterior);
+        const QString nombre =
+            QString("en_consulta_%1_%2_%3_%4").arg(motor.nombre()).arg(senal).arg(veces).arg(posterior);
         const char *dsn = motor.base == Base::postgres ? "tarea_pg"
                           : motor.base == Base::mariadb ? "tarea_my"
                                                         : "tarea_sqlite";
@@ -269,8 +276,24 @@ private slots:
         const std::unique_ptr<QProcess> proceso = e_.iniciar(l);
         QVERIFY(proceso->waitForStarted());
         QVERIFY2(!proceso->waitForFinished(2000), proceso->readAllStandardError().constData());
+        if (veces == 2)
+            QCOMPARE(consultasEnCurso(motor.base, marca), QByteArray("1"));
         ::kill(proceso->processId(), senal);
+        if (veces == 2) {
+            // Apart enough not to merge into one pending signal, close enough to come while
+            // the first one's cancel is on its way.
+            QThread::msleep(5);
+            ::kill(proceso->processId(), senal);
+        }
         const Resultado r = EntornoTarea::recoger(*proceso);
+        if (veces == 2) {
+            // Ended by the signal, or by the first one's stop should the second have come late.
+            QVERIFY2(r.estado == -1 || r.estado == 128 + senal, qPrintable(QString::number(r.estado)));
+            // Sooner than a server notices by itself that its client is gone.
+            QTest::qWait(500);
+            QCOMPARE(consultasEnCurso(motor.base, marca), QByteArray("0"));
+            return;
+        }
         QCOMPARE(r.estado, estado);
         // PostgreSQL's rows come one ahead: there the cancel stops the row after the one in
         // hand, which the run no longer reads, and the run ends as stopped after it.
