@@ -10,6 +10,25 @@
 #include <QWindow>
 #include <stdexcept>
 
+namespace {
+
+// Looks at listo until it holds or the time is up; true when it holds.
+template <typename Condicion>
+bool girarHasta(Condicion listo, std::chrono::microseconds plazo)
+{
+    const auto hasta = std::chrono::steady_clock::now() + plazo;
+    while (!listo()) {
+        if (std::chrono::steady_clock::now() >= hasta)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return true;
+}
+
+} // namespace
+
 EsperaConsultaVentana::EsperaConsultaVentana(QWidget &ventana_, std::function<void()> cancelarEnServidor_)
     : ventana(ventana_), cancelarEnServidor(std::move(cancelarEnServidor_))
 {
@@ -32,11 +51,13 @@ void EsperaConsultaVentana::trabajar()
 {
     std::unique_lock bloqueo(mutex);
     for (;;) {
+        bloqueo.unlock();
+        girarHasta([this] { return terminar || pendiente; }, giro);
+        bloqueo.lock();
         cambio.wait(bloqueo, [this] { return terminar || pendiente; });
         if (terminar)
             return;
-        const std::function<void()> *trabajo = pendiente;
-        pendiente = nullptr;
+        const std::function<void()> *trabajo = pendiente.exchange(nullptr);
         bloqueo.unlock();
         std::exception_ptr fallo;
         try {
@@ -64,12 +85,16 @@ void EsperaConsultaVentana::esperar(const std::function<void()> &trabajo)
     QEventLoop bucleEspera;
     bool largo = false;
     {
-        std::unique_lock bloqueo(mutex);
-        pendiente = &trabajo;
+        std::lock_guard bloqueo(mutex);
         hecho = false;
         error = nullptr;
+        pendiente = &trabajo;
         cambio.notify_all();
-        if (!cambio.wait_for(bloqueo, umbralEspera, [this] { return hecho; })) {
+    }
+    girarHasta([this] { return bool(hecho); }, giro);
+    {
+        std::unique_lock bloqueo(mutex);
+        if (!cambio.wait_for(bloqueo, umbralEspera, [this] { return bool(hecho); })) {
             bucle = &bucleEspera;
             largo = true;
         }

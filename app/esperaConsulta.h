@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -34,6 +35,10 @@ public:
 
     // How long a read runs before the window shows the wait and takes Escape.
     static constexpr std::chrono::milliseconds umbralEspera{50};
+    // How long each thread looks for the other's answer before it sleeps: in a run over many
+    // records a read follows a read at once, and going to sleep and waking up each time cost
+    // more than the reads themselves.
+    static constexpr std::chrono::microseconds giro{200};
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -50,9 +55,10 @@ private:
     // Between this thread and the one that waits on the server.
     std::mutex mutex;
     std::condition_variable cambio;
-    const std::function<void()> *pendiente = nullptr;
-    bool hecho = false;
-    bool terminar = false;
+    // Set under the mutex; also looked at without it while a thread spins.
+    std::atomic<const std::function<void()> *> pendiente = nullptr;
+    std::atomic<bool> hecho = false;
+    std::atomic<bool> terminar = false;
     std::exception_ptr error;
     QEventLoop *bucle = nullptr;  // set while this thread runs its events meanwhile
     std::thread hilo;
