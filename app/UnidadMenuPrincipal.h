@@ -13,6 +13,7 @@
 class EsperaConsultaVentana;
 class NavegadorDatos;
 class ProgresoExtraccion;
+class PanelLog;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -140,7 +141,7 @@ public:
     QWidget *tabLog = nullptr;
     QFrame *Panel1 = nullptr;
     QSplitter *Splitter2 = nullptr;
-    QPlainTextEdit *txtLog = nullptr;
+    PanelLog *txtLog = nullptr;
     QWidget *tabAsignacion = nullptr;
     QWidget *Panel2 = nullptr;
     QSplitter *Splitter3 = nullptr;

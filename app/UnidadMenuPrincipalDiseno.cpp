@@ -3,6 +3,7 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "NavegadorDatos.h"
+#include "PanelLog.h"
 #include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
 #include "completarOrigenes.h"
@@ -527,13 +528,11 @@ void TformMenuPrincipal::construirPaginaLog()
     tabLog = nuevaPagina(tab, "tabLog", QStringLiteral("Log - Resultado"));
 
     Splitter2 = nuevoDivisor(tabLog, Qt::Horizontal, "Splitter2", 5);
-    txtLog = new QPlainTextEdit(Splitter2);
+    txtLog = new PanelLog(Splitter2);
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setAccessibleName(QStringLiteral("Log - Resultado"));
-    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtLog->setTabChangesFocus(true);
 
     Panel1 = new QFrame(Splitter2);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -2,6 +2,7 @@
 // SQLite and (when the environment names a server) PostgreSQL through their ODBC drivers.
 #include "DialogosFalsos.h"
 #include "NavegadorDatos.h"
+#include "PanelLog.h"
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
 #include "odbc/odbc.h"
@@ -715,7 +716,7 @@ private slots:
         if (lectura == QLatin1String("todos")) {
             // The records before the slow one, in order and whole, up to the last one the
             // server had sent (PostgreSQL keeps the last few in its buffer), and no other file.
-            const QStringList lineas = v->txtLog->toPlainText()
+            const QStringList lineas = v->txtLog->textoCompleto()
                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                            .filter(QStringLiteral("EXTRAÍDO - "));
             QVERIFY2(lineas.size() > 100 && lineas.size() <= 150, qPrintable(QString::number(lineas.size())));

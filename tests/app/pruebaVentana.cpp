@@ -1,6 +1,7 @@
 // The real main window: start, close, settings round trip, controls and focus order.
 #include "DialogosFalsos.h"
 #include "NavegadorDatos.h"
+#include "PanelLog.h"
 #include "UnidadMenuPrincipal.h"
 #include "accesosIni.h"
 #include "almacenContrasena.h"
@@ -160,7 +161,7 @@ private slots:
                                 v->txtContrasena, v->txtODBC, v->txtBD})
             QVERIFY2(caja->text().isEmpty(), qPrintable(caja->objectName()));
         QVERIFY(v->txtSQL->toPlainText().isEmpty());
-        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QVERIFY(v->txtLog->textoCompleto().isEmpty());
         // Reading never creates the settings file.
         QVERIFY(!QFile::exists(rutas.rutaFicheroIni()));
     }
@@ -476,7 +477,7 @@ private slots:
         fila("GroupBox2", "QGroupBox", nada, nada, nada);
         fila("GroupBox3", "QGroupBox", s("Discriminar para separar doc. en carpetas en extracción múltiple"), nada, nada);
         fila("txtSQL", "QPlainTextEdit", nada, nada, s("Consulta SQL"));
-        fila("txtLog", "QPlainTextEdit", nada, nada, s("Log - Resultado"));
+        fila("txtLog", "PanelLog", nada, nada, s("Log - Resultado"));
         fila("tabla", "QTableView", nada, nada, s("Resultado consulta"));
         fila("tablaAsignacion", "QTableView", nada, nada, s("Asignación carpetas"));
         fila("DBNavigator1", "NavegadorDatos", nada, nada, nada);
