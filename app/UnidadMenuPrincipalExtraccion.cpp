@@ -1,7 +1,7 @@
 // Reactions of the extraction and its log.
 #include "UnidadMenuPrincipal.h"
 
-#include "PanelLog.h"
+#include "CajaTextoGrande.h"
 #include "ajustes.h"
 #include "extraccionActual.h"
 #include "extraccionTodos.h"

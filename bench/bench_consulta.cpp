@@ -7,6 +7,7 @@
 //
 //   bench_consulta [BYTES]
 
+#include "CajaConsulta.h"
 #include "UnidadMenuPrincipal.h"
 #include "dialogosBench.h"
 #include "rutasPrograma.h"
@@ -15,9 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,19 +48,20 @@ Tiempos medir(const QString &carpeta, const QByteArray &consulta)
     t.primeraPintura = double(reloj.nsecsElapsed()) / 1e6;
 
     v.txtSQL->setFocus();
-    v.txtSQL->moveCursor(QTextCursor::End);
+    QKeyEvent alFinal(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(v.focusWidget(), &alFinal);
     double total = 0;
     for (int i = 0; i < letras; ++i) {
         reloj.restart();
         QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(v.txtSQL, &pulsada);
+        QApplication::sendEvent(v.focusWidget(), &pulsada);
         v.txtSQL->grab();
         const double ms = double(reloj.nsecsElapsed()) / 1e6;
         total += ms;
         t.peorLetra = std::max(t.peorLetra, ms);
     }
     t.mediaLetra = total / letras;
-    if (!v.txtSQL->toPlainText().endsWith(QString(letras, QLatin1Char('a'))))
+    if (!v.txtSQL->texto().endsWith(QString(letras, QLatin1Char('a'))))
         qFatal("the letters did not reach the box");
     return t;
 }

@@ -7,7 +7,7 @@
 //
 //   bench_log [LINEAS]
 
-#include "PanelLog.h"
+#include "CajaTextoGrande.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     const int lineas = argc > 1 ? std::atoi(argv[1]) : 1000000;
     cargaMedia();
 
-    PanelLog panel;
+    CajaTextoGrande panel;
     panel.resize(800, 600);
     panel.show();
     QCoreApplication::processEvents();

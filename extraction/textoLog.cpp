@@ -93,6 +93,15 @@ QByteArrayView TextoLog::lineaUtf8(qsizetype i) const
     return trozos[t].linea(j);
 }
 
+QString TextoLog::linea(qsizetype i) const
+{
+    if (i != lineaDecodificada) {
+        textoDecodificado = QString::fromUtf8(lineaUtf8(i));
+        lineaDecodificada = i;
+    }
+    return textoDecodificado;
+}
+
 qsizetype TextoLog::lineaMasLarga() const
 {
     const auto t = std::max_element(trozos.begin(), trozos.end(),
@@ -110,6 +119,8 @@ PosicionTexto TextoLog::fin() const
 
 QString TextoLog::texto(PosicionTexto desde, PosicionTexto hasta) const
 {
+    if (desde == hasta)
+        return QString();
     if (desde.linea == hasta.linea)
         return linea(desde.linea).sliced(desde.columna, hasta.columna - desde.columna);
     QString resultado = linea(desde.linea).sliced(desde.columna);
@@ -137,6 +148,7 @@ PosicionTexto TextoLog::reemplazar(PosicionTexto desde, PosicionTexto hasta, QSt
 
 void TextoLog::reemplazarLineas(qsizetype desde, qsizetype hasta, const QList<QByteArray> &nuevas)
 {
+    lineaDecodificada = -1;
     const auto [tDesde, jDesde] = ubicar(desde);
     const auto [tHasta, jHasta] = ubicar(hasta - 1);
     Empaquetador empaquetador(tamanoTrozo);
@@ -168,6 +180,7 @@ void TextoLog::renumerarDesde(size_t trozo)
 
 void TextoLog::anadirAlFinal(QByteArrayView linea)
 {
+    lineaDecodificada = -1;
     Trozo *ultimo = &trozos.back();
     if (ultimo->bytes.size() + linea.size() > tamanoTrozo) {
         ultimo->cerrar();
@@ -184,6 +197,7 @@ void TextoLog::anadirLineas(const QStringList &lineas)
     if (lineas.isEmpty())
         return;
     const bool conSaltoFinal = terminaEnSalto();
+    lineaDecodificada = -1;
     qsizetype i = 0;
     if (conSaltoFinal) {
         // The empty last line becomes the first new one.

@@ -28,7 +28,9 @@ public:
 
     qsizetype numeroLineas() const { return primeraLinea.back() + qsizetype(trozos.back().inicios.size()); }
     QByteArrayView lineaUtf8(qsizetype i) const;
-    QString linea(qsizetype i) const { return QString::fromUtf8(lineaUtf8(i)); }
+    // The line last asked for is kept decoded: a box asks for the line of its caret several
+    // times at each key, and it may be a megabyte long.
+    QString linea(qsizetype i) const;
     // The UTF-8 bytes of all lines, line breaks left out.
     qsizetype bytesUtf8() const { return bytes; }
     // A line with the most bytes: the widest one, near enough, for the horizontal scroll.
@@ -67,4 +69,6 @@ private:
     std::vector<Trozo> trozos;
     std::vector<qsizetype> primeraLinea;  // of each piece
     qsizetype bytes = 0;
+    mutable qsizetype lineaDecodificada = -1;
+    mutable QString textoDecodificado;
 };

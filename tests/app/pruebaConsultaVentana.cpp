@@ -2,7 +2,8 @@
 // SQLite and (when the environment names a server) PostgreSQL through their ODBC drivers.
 #include "DialogosFalsos.h"
 #include "NavegadorDatos.h"
-#include "PanelLog.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
 #include "odbc/odbc.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaEnum>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -172,7 +172,7 @@ private:
 
     void ejecutar(const QString &sql)
     {
-        v->txtSQL->setPlainText(sql);
+        v->txtSQL->ponerTexto(sql);
         QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
     }
 
@@ -349,8 +349,8 @@ private slots:
         QFETCH(bool, postgres);
         EXIGIR_MOTOR(postgres);
         rellenarConexion(postgres);
-        v->txtSQL->clear();
-        QTest::keyClicks(v->txtSQL, QStringLiteral("SELECT CAST('a\u00A0b' AS varchar(10)) AS x"));
+        v->txtSQL->ponerTexto(QString());
+        QTest::keyClicks(v->txtSQL->cajaActual(), QStringLiteral("SELECT CAST('a\u00A0b' AS varchar(10)) AS x"));
         QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
         QVERIFY(v->tcConsulta.active());
         QCOMPARE(celda(0, 0), QStringLiteral("a\u00A0b"));
@@ -590,7 +590,7 @@ private slots:
         rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
-        cancelarEnEspera(v->txtSQL, cerrando, espera);
+        cancelarEnEspera(v->txtSQL->cajaActual(), cerrando, espera);
         // A text of each query's own that the server's list of statements shows: a length of
         // sleep no other test program uses, since they run on the same servers at the same time.
         const QString marca = motor.base == Base::postgres ? QStringLiteral("pg_sleep(3601)")

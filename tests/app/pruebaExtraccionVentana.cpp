@@ -5,7 +5,8 @@
 // rules of a batch run are tested without the window in tests/extraction.
 
 #include "DialogosFalsos.h"
-#include "PanelLog.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "UnidadMenuPrincipal.h"
 #include "errorExtraccion.h"
 #include "opcionesExtraccion.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "PanelLog.h"
+#include "CajaTextoGrande.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,9 +8,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextCharFormat>
-#include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 #include <functional>
 
@@ -21,168 +18,136 @@ constexpr int margen = 4;
 
 } // namespace
 
-PanelLog::PanelLog(QWidget *padre) : QAbstractScrollArea(padre)
+CajaTextoGrande::CajaTextoGrande(QWidget *padre) : QAbstractScrollArea(padre)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(20);
+    diseno.ponerFuente(font());
     actualizarBarras();
 }
 
-void PanelLog::ponerTexto(const QString &texto)
+void CajaTextoGrande::ponerTexto(const QString &texto)
 {
-    contenido.reemplazar({}, contenido.fin(), texto);
+    cambiar({}, contenido.fin(), texto);
     cursor = ancla = {};
     ultimaEdicion.reset();
     actualizarBarras();
     viewport()->update();
 }
 
-void PanelLog::anadirLineas(const QStringList &lineas)
+void CajaTextoGrande::ponerCursor(PosicionTexto p)
+{
+    p.linea = std::clamp<qsizetype>(p.linea, 0, contenido.numeroLineas() - 1);
+    p.columna = std::clamp<qsizetype>(p.columna, 0, contenido.linea(p.linea).size());
+    mover(p, false);
+}
+
+void CajaTextoGrande::anadirLineas(const QStringList &lineas)
 {
     if (lineas.isEmpty())
         return;
+    // The last line changes only where it was empty.
+    diseno.olvidarDesde(contenido.numeroLineas() - 1, 0);
     contenido.anadirLineas(lineas);
     ultimaEdicion.reset();
     actualizarBarras();
     viewport()->update();
 }
 
-int PanelLog::altoLinea() const
+int CajaTextoGrande::altoLinea() const
 {
     return fontMetrics().lineSpacing();
 }
 
-int PanelLog::lineasVisibles() const
+int CajaTextoGrande::lineasVisibles() const
 {
     return std::max(1, viewport()->height() / altoLinea());
 }
 
-int PanelLog::origenX() const
+int CajaTextoGrande::origenX() const
 {
     return margen - horizontalScrollBar()->value();
 }
 
-void PanelLog::disenar(QTextLayout &diseno) const
+int CajaTextoGrande::xDe(PosicionTexto p) const
 {
-    QTextOption opcion;
-    opcion.setWrapMode(QTextOption::NoWrap);
-    diseno.setTextOption(opcion);
-    diseno.setFont(font());
-    diseno.setCacheEnabled(true);
-    diseno.beginLayout();
-    diseno.createLine();
-    diseno.endLayout();
+    return diseno.x(p.linea, contenido.linea(p.linea), p.columna);
 }
 
-int PanelLog::xDe(PosicionTexto p) const
+PosicionTexto CajaTextoGrande::enLinea(qsizetype linea, int x) const
 {
-    QTextLayout diseno(contenido.linea(p.linea));
-    disenar(diseno);
-    return qRound(diseno.lineAt(0).cursorToX(int(p.columna)));
+    return {linea, diseno.columnaEn(linea, contenido.linea(linea), x)};
 }
 
-PosicionTexto PanelLog::enLinea(qsizetype linea, int x) const
-{
-    QTextLayout diseno(contenido.linea(linea));
-    disenar(diseno);
-    return {linea, diseno.lineAt(0).xToCursor(x)};
-}
-
-PosicionTexto PanelLog::posicionEn(QPoint punto) const
+PosicionTexto CajaTextoGrande::posicionEn(QPoint punto) const
 {
     const qsizetype linea = std::clamp<qsizetype>(verticalScrollBar()->value() + punto.y() / altoLinea(),
                                                   0, contenido.numeroLineas() - 1);
     return enLinea(linea, punto.x() - origenX());
 }
 
-PosicionTexto PanelLog::siguiente(PosicionTexto p, bool palabra) const
+PosicionTexto CajaTextoGrande::siguiente(PosicionTexto p, bool palabra) const
 {
     const QString linea = contenido.linea(p.linea);
-    if (p.columna < linea.size()) {
-        QTextLayout diseno(linea);
-        disenar(diseno);
-        return {p.linea, diseno.nextCursorPosition(int(p.columna), palabra ? QTextLayout::SkipWords
-                                                                           : QTextLayout::SkipCharacters)};
-    }
+    if (p.columna < linea.size())
+        return {p.linea, diseno.siguiente(linea, p.columna, palabra)};
     return p.linea + 1 < contenido.numeroLineas() ? PosicionTexto{p.linea + 1, 0} : p;
 }
 
-PosicionTexto PanelLog::anterior(PosicionTexto p, bool palabra) const
+PosicionTexto CajaTextoGrande::anterior(PosicionTexto p, bool palabra) const
 {
-    if (p.columna > 0) {
-        QTextLayout diseno(contenido.linea(p.linea));
-        disenar(diseno);
-        return {p.linea, diseno.previousCursorPosition(int(p.columna), palabra ? QTextLayout::SkipWords
-                                                                               : QTextLayout::SkipCharacters)};
-    }
+    if (p.columna > 0)
+        return {p.linea, diseno.anterior(contenido.linea(p.linea), p.columna, palabra)};
     return p.linea > 0 ? PosicionTexto{p.linea - 1, contenido.linea(p.linea - 1).size()} : p;
 }
 
-std::pair<PosicionTexto, PosicionTexto> PanelLog::seleccion() const
+std::pair<PosicionTexto, PosicionTexto> CajaTextoGrande::seleccion() const
 {
     return {std::min(cursor, ancla), std::max(cursor, ancla)};
 }
 
-void PanelLog::paintEvent(QPaintEvent *)
+void CajaTextoGrande::paintEvent(QPaintEvent *)
 {
     QPainter pintor(viewport());
     pintor.setPen(palette().text().color());
     const auto [desde, hasta] = seleccion();
-    QTextCharFormat resaltado;
-    resaltado.setBackground(palette().highlight());
-    resaltado.setForeground(palette().highlightedText());
+    DisenoLineas::Pintura p;
+    p.desdeX = horizontalScrollBar()->value();
+    p.hastaX = p.desdeX + viewport()->width();
+    p.resaltado.setBackground(palette().highlight());
+    p.resaltado.setForeground(palette().highlightedText());
     const qsizetype primera = verticalScrollBar()->value();
     const qsizetype ultima = std::min(contenido.numeroLineas(), primera + lineasVisibles() + 1);
-    const int alto = altoLinea();
-    int anchoVisto = 0;
     for (qsizetype l = primera; l < ultima; ++l) {
-        QTextLayout diseno(contenido.linea(l));
-        disenar(diseno);
-        anchoVisto = std::max(anchoVisto, qCeil(diseno.lineAt(0).naturalTextWidth()));
-        QList<QTextLayout::FormatRange> marcas;
-        if (haySeleccion() && desde.linea <= l && l <= hasta.linea) {
-            const qsizetype inicio = l == desde.linea ? desde.columna : 0;
-            const qsizetype fin = l == hasta.linea ? hasta.columna : diseno.text().size();
-            marcas.append({int(inicio), int(fin - inicio), resaltado});
-        }
-        const QPointF origen(origenX(), (l - primera) * alto);
-        diseno.draw(&pintor, origen, marcas);
-        if (hasFocus() && l == cursor.linea)
-            diseno.drawCursor(&pintor, origen, int(cursor.columna));
-    }
-    // A line wider than the longest one by bytes still scrolls into view.
-    if (anchoVisto > anchoTexto) {
-        anchoTexto = anchoVisto;
-        actualizarBarras();
+        const QString linea = contenido.linea(l);
+        p.seleccionDesde = desde.linea < l ? 0 : desde.linea == l ? desde.columna : linea.size();
+        p.seleccionHasta = hasta.linea > l ? linea.size() : hasta.linea == l ? hasta.columna : 0;
+        p.cursor = hasFocus() && l == cursor.linea ? cursor.columna : -1;
+        diseno.pintar(pintor, QPointF(origenX(), (l - primera) * altoLinea()), l, linea, p);
     }
 }
 
-void PanelLog::resizeEvent(QResizeEvent *evento)
+void CajaTextoGrande::resizeEvent(QResizeEvent *evento)
 {
     QAbstractScrollArea::resizeEvent(evento);
     actualizarBarras();
 }
 
-void PanelLog::changeEvent(QEvent *evento)
+void CajaTextoGrande::changeEvent(QEvent *evento)
 {
     QAbstractScrollArea::changeEvent(evento);
     if (evento->type() == QEvent::FontChange) {
-        lineaMedida = -1;
+        diseno.ponerFuente(font());
         actualizarBarras();
     }
 }
 
-void PanelLog::actualizarBarras()
+void CajaTextoGrande::actualizarBarras()
 {
     const qsizetype masLarga = contenido.lineaMasLarga();
-    const qsizetype bytes = contenido.lineaUtf8(masLarga).size();
-    if (masLarga != lineaMedida || bytes != bytesMedidos) {
-        lineaMedida = masLarga;
-        bytesMedidos = bytes;
-        anchoTexto = fontMetrics().horizontalAdvance(contenido.linea(masLarga));
-    }
+    anchoTexto = std::max(anchoTexto, diseno.ancho(masLarga, contenido.linea(masLarga)));
     const int visibles = lineasVisibles();
     QScrollBar *vertical = verticalScrollBar();
     vertical->setRange(0, int(std::max<qsizetype>(0, contenido.numeroLineas() - visibles)));
@@ -193,7 +158,7 @@ void PanelLog::actualizarBarras()
     horizontal->setPageStep(ancho);
 }
 
-void PanelLog::asegurarVisible()
+void CajaTextoGrande::asegurarVisible()
 {
     actualizarBarras();
     QScrollBar *vertical = verticalScrollBar();
@@ -214,7 +179,7 @@ void PanelLog::asegurarVisible()
         horizontal->setValue(x - ancho);
 }
 
-void PanelLog::mover(PosicionTexto destino, bool seleccionando)
+void CajaTextoGrande::mover(PosicionTexto destino, bool seleccionando)
 {
     cursor = destino;
     if (!seleccionando)
@@ -223,10 +188,21 @@ void PanelLog::mover(PosicionTexto destino, bool seleccionando)
     viewport()->update();
 }
 
-void PanelLog::editar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo, bool tecleado)
+PosicionTexto CajaTextoGrande::cambiar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo)
+{
+    const PosicionTexto fin = contenido.reemplazar(desde, hasta, nuevo);
+    if (desde.linea == hasta.linea && fin.linea == desde.linea)
+        diseno.olvidarDesde(desde.linea, desde.columna);
+    else
+        diseno.olvidar();
+    anchoTexto = 0;
+    return fin;
+}
+
+void CajaTextoGrande::editar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo, bool tecleado)
 {
     const QString quitado = contenido.texto(desde, hasta);
-    const PosicionTexto fin = contenido.reemplazar(desde, hasta, nuevo);
+    const PosicionTexto fin = cambiar(desde, hasta, nuevo);
     // Letters typed one after another are undone together.
     if (tecleado && quitado.isEmpty() && ultimaEdicion && ultimaEdicion->quitado.isEmpty()
         && ultimaEdicion->hasta == desde)
@@ -236,13 +212,13 @@ void PanelLog::editar(PosicionTexto desde, PosicionTexto hasta, const QString &n
     mover(fin, false);
 }
 
-void PanelLog::insertar(const QString &nuevo, bool tecleado)
+void CajaTextoGrande::insertar(const QString &nuevo, bool tecleado)
 {
     const auto [desde, hasta] = seleccion();
     editar(desde, hasta, nuevo, tecleado);
 }
 
-void PanelLog::borrar(bool haciaAtras)
+void CajaTextoGrande::borrar(bool haciaAtras)
 {
     if (haySeleccion()) {
         insertar(QString());
@@ -253,7 +229,7 @@ void PanelLog::borrar(bool haciaAtras)
         editar(std::min(cursor, otro), std::max(cursor, otro), QString(), false);
 }
 
-void PanelLog::copiar() const
+void CajaTextoGrande::copiar() const
 {
     if (haySeleccion()) {
         const auto [desde, hasta] = seleccion();
@@ -261,40 +237,40 @@ void PanelLog::copiar() const
     }
 }
 
-void PanelLog::cortar()
+void CajaTextoGrande::cortar()
 {
     copiar();
     if (haySeleccion())
         insertar(QString());
 }
 
-void PanelLog::pegar()
+void CajaTextoGrande::pegar()
 {
     const QString pegado = QApplication::clipboard()->text();
     if (!pegado.isEmpty())
         insertar(pegado);
 }
 
-void PanelLog::seleccionarTodo()
+void CajaTextoGrande::seleccionarTodo()
 {
     ancla = {};
     cursor = contenido.fin();
     viewport()->update();
 }
 
-void PanelLog::deshacer()
+void CajaTextoGrande::deshacer()
 {
     if (!ultimaEdicion)
         return;
     const Edicion hecha = *ultimaEdicion;
     const QString puesto = contenido.texto(hecha.desde, hecha.hasta);
-    const PosicionTexto fin = contenido.reemplazar(hecha.desde, hecha.hasta, hecha.quitado);
+    const PosicionTexto fin = cambiar(hecha.desde, hecha.hasta, hecha.quitado);
     // As in a plain text box, undoing again redoes.
     ultimaEdicion = Edicion{hecha.desde, fin, puesto};
     mover(fin, false);
 }
 
-bool PanelLog::moverPorTecla(QKeyEvent *evento)
+bool CajaTextoGrande::moverPorTecla(QKeyEvent *evento)
 {
     const qsizetype ultima = contenido.numeroLineas() - 1;
     const auto vertical = [&](qsizetype lineas) {
@@ -333,7 +309,7 @@ bool PanelLog::moverPorTecla(QKeyEvent *evento)
     return false;
 }
 
-bool PanelLog::editarPorTecla(QKeyEvent *evento)
+bool CajaTextoGrande::editarPorTecla(QKeyEvent *evento)
 {
     if (evento->matches(QKeySequence::Undo))
         deshacer();
@@ -356,7 +332,7 @@ bool PanelLog::editarPorTecla(QKeyEvent *evento)
     return true;
 }
 
-void PanelLog::keyPressEvent(QKeyEvent *evento)
+void CajaTextoGrande::keyPressEvent(QKeyEvent *evento)
 {
     if (evento->matches(QKeySequence::SelectAll))
         seleccionarTodo();
@@ -369,14 +345,14 @@ void PanelLog::keyPressEvent(QKeyEvent *evento)
     evento->accept();
 }
 
-void PanelLog::inputMethodEvent(QInputMethodEvent *evento)
+void CajaTextoGrande::inputMethodEvent(QInputMethodEvent *evento)
 {
     if (!soloLectura_ && !evento->commitString().isEmpty())
         insertar(evento->commitString(), true);
     evento->accept();
 }
 
-QVariant PanelLog::inputMethodQuery(Qt::InputMethodQuery consulta) const
+QVariant CajaTextoGrande::inputMethodQuery(Qt::InputMethodQuery consulta) const
 {
     switch (consulta) {
     case Qt::ImEnabled:
@@ -393,19 +369,19 @@ QVariant PanelLog::inputMethodQuery(Qt::InputMethodQuery consulta) const
     }
 }
 
-void PanelLog::mousePressEvent(QMouseEvent *evento)
+void CajaTextoGrande::mousePressEvent(QMouseEvent *evento)
 {
     if (evento->button() == Qt::LeftButton)
         mover(posicionEn(evento->position().toPoint()), evento->modifiers().testFlag(Qt::ShiftModifier));
 }
 
-void PanelLog::mouseMoveEvent(QMouseEvent *evento)
+void CajaTextoGrande::mouseMoveEvent(QMouseEvent *evento)
 {
     if (evento->buttons() & Qt::LeftButton)
         mover(posicionEn(evento->position().toPoint()), true);
 }
 
-void PanelLog::mouseDoubleClickEvent(QMouseEvent *evento)
+void CajaTextoGrande::mouseDoubleClickEvent(QMouseEvent *evento)
 {
     if (evento->button() != Qt::LeftButton)
         return;
@@ -415,31 +391,31 @@ void PanelLog::mouseDoubleClickEvent(QMouseEvent *evento)
     mover(fin.linea == aqui.linea ? fin : aqui, true);
 }
 
-void PanelLog::contextMenuEvent(QContextMenuEvent *evento)
+void CajaTextoGrande::contextMenuEvent(QContextMenuEvent *evento)
 {
     QMenu menu(this);
     const bool editable = !soloLectura_;
-    menu.addAction(QStringLiteral("&Deshacer"), this, &PanelLog::deshacer)
+    menu.addAction(QStringLiteral("&Deshacer"), this, &CajaTextoGrande::deshacer)
         ->setEnabled(editable && deshacerDisponible());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Cor&tar"), this, &PanelLog::cortar)->setEnabled(editable && haySeleccion());
-    menu.addAction(QStringLiteral("&Copiar"), this, &PanelLog::copiar)->setEnabled(haySeleccion());
-    menu.addAction(QStringLiteral("&Pegar"), this, &PanelLog::pegar)
+    menu.addAction(QStringLiteral("Cor&tar"), this, &CajaTextoGrande::cortar)->setEnabled(editable && haySeleccion());
+    menu.addAction(QStringLiteral("&Copiar"), this, &CajaTextoGrande::copiar)->setEnabled(haySeleccion());
+    menu.addAction(QStringLiteral("&Pegar"), this, &CajaTextoGrande::pegar)
         ->setEnabled(editable && !QApplication::clipboard()->text().isEmpty());
     menu.addAction(QStringLiteral("&Eliminar"), this, [this] { insertar(QString()); })
         ->setEnabled(editable && haySeleccion());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Seleccionar &todo"), this, &PanelLog::seleccionarTodo);
+    menu.addAction(QStringLiteral("Seleccionar &todo"), this, &CajaTextoGrande::seleccionarTodo);
     menu.exec(evento->globalPos());
 }
 
-void PanelLog::focusInEvent(QFocusEvent *evento)
+void CajaTextoGrande::focusInEvent(QFocusEvent *evento)
 {
     QAbstractScrollArea::focusInEvent(evento);
     viewport()->update();
 }
 
-void PanelLog::focusOutEvent(QFocusEvent *evento)
+void CajaTextoGrande::focusOutEvent(QFocusEvent *evento)
 {
     QAbstractScrollArea::focusOutEvent(evento);
     viewport()->update();

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "disenoLineas.h"
 #include "textoLog.h"
 
 #include <QAbstractScrollArea>
 #include <QStringList>
 #include <optional>
 
-class QTextLayout;
-
-// The log pane "txtLog": an editable plain text box for a log of a million lines. The text
-// costs little more than its UTF-8 size (TextoLog) and only the lines in view are laid out
-// and painted, so appending and scrolling cost the same however long the log grows. It
+// An editable plain text box without wrap for large texts: the log pane "txtLog" with a
+// million lines, the query box with a line of a megabyte. The text costs little more than its
+// UTF-8 size (TextoLog) and only the lines in view, and of a long line only the part in view,
+// are laid out and painted, so appending, scrolling and typing cost the same however long
+// the text grows. It
 // takes what the user does in any text box: caret and selection by keys and mouse, typing,
 // Backspace, Delete, Enter, cut, copy, paste, select all, and undo of the last edit.
-class PanelLog : public QAbstractScrollArea {
+class CajaTextoGrande : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit PanelLog(QWidget *padre = nullptr);
+    explicit CajaTextoGrande(QWidget *padre = nullptr);
 
     const TextoLog &texto() const { return contenido; }
     // The whole text with "\n" between lines.
@@ -34,6 +35,8 @@ public:
     void ponerSoloLectura(bool valor) { soloLectura_ = valor; }
     bool deshacerDisponible() const { return ultimaEdicion.has_value(); }
     PosicionTexto posicionCursor() const { return cursor; }
+    // Clamped to the text.
+    void ponerCursor(PosicionTexto p);
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
@@ -60,7 +63,6 @@ private:
     int altoLinea() const;
     int lineasVisibles() const;
     int origenX() const;
-    void disenar(QTextLayout &diseno) const;
     int xDe(PosicionTexto p) const;
     PosicionTexto posicionEn(QPoint punto) const;
     PosicionTexto siguiente(PosicionTexto p, bool palabra) const;
@@ -72,6 +74,7 @@ private:
     bool moverPorTecla(QKeyEvent *evento);
     bool editarPorTecla(QKeyEvent *evento);
     void mover(PosicionTexto destino, bool seleccionando);
+    PosicionTexto cambiar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo);
     void editar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo, bool tecleado);
     void insertar(const QString &nuevo, bool tecleado = false);
     void borrar(bool haciaAtras);
@@ -89,8 +92,7 @@ private:
     PosicionTexto ancla;
     std::optional<Edicion> ultimaEdicion;
     bool soloLectura_ = false;
-    // Width of the longest line, measured once for each longest line.
-    qsizetype lineaMedida = -1;
-    qsizetype bytesMedidos = -1;
+    DisenoLineas diseno;
+    // Of the longest line, or where the caret went beyond it.
     int anchoTexto = 0;
 };
