@@ -76,6 +76,18 @@ Medida llenar(int lineas, const std::function<void(const QStringList &)> &anadir
     return m;
 }
 
+// The process's resident size, in bytes.
+double residente()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray linea = f.readLine(); !linea.isEmpty(); linea = f.readLine())
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
+}
+
 void cargaMedia()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -113,6 +125,8 @@ int main(int argc, char **argv)
                 lineas, media, log.ultimoDecimo, log.primerDecimo, log.ultimoDecimo / log.primerDecimo);
     std::printf("| txtLog, %d líneas de %.0f bytes | pintar el panel a media altura | %.1f ms | — | — | — |\n",
                 lineas, media, pintura);
+    std::printf("| txtLog, %d líneas de %.0f bytes | tamaño residente del proceso entero | %.1f MiB | — | — | < 250 MB |\n",
+                lineas, media, mib(residente()));
 
     // The pane as it was: a QPlainTextEdit taking each batch in one insert at the end.
     const int lineasAntes = lineas / 10;
