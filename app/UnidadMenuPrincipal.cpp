@@ -6,7 +6,7 @@
 #include "textoConsulta.h"
 #include "textoFichero.h"
 #include "esperaConsulta.h"
-#include "textoConsultaVentana.h"
+#include "CajaConsulta.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
@@ -74,7 +73,7 @@ void TformMenuPrincipal::FormCreate()
     ejecutarReaccion([this] { cargarAjustesEnControles(); });
     ejecutarReaccion([this] {
         if (const auto texto = cargarTextoConsulta(rutasPrograma))
-            txtSQL->setPlainText(*texto);
+            txtSQL->ponerTexto(*texto);
     });
 }
 
@@ -115,7 +114,7 @@ void TformMenuPrincipal::showEvent(QShowEvent *evento)
 void TformMenuPrincipal::FormClose()
 {
     bTGuardarClick();
-    guardarTextoConsulta(rutasPrograma, textoConsultaVentana(*txtSQL));
+    guardarTextoConsulta(rutasPrograma, txtSQL->texto());
     guardarAjustesDeControles();
 }
 

@@ -13,11 +13,12 @@
 class EsperaConsultaVentana;
 class NavegadorDatos;
 class ProgresoExtraccion;
+class CajaConsulta;
+class CajaTextoGrande;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
@@ -105,7 +106,7 @@ public:
     QSplitter *Splitter1 = nullptr;
     QWidget *Panel4 = nullptr;
     QWidget *Panel5 = nullptr;
-    QPlainTextEdit *txtSQL = nullptr;
+    CajaConsulta *txtSQL = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QLineEdit *txtNombreCampoCLOB = nullptr;
     QLabel *Label1 = nullptr;
@@ -140,7 +141,7 @@ public:
     QWidget *tabLog = nullptr;
     QFrame *Panel1 = nullptr;
     QSplitter *Splitter2 = nullptr;
-    QPlainTextEdit *txtLog = nullptr;
+    CajaTextoGrande *txtLog = nullptr;
     QWidget *tabAsignacion = nullptr;
     QWidget *Panel2 = nullptr;
     QSplitter *Splitter3 = nullptr;

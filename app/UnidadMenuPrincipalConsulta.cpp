@@ -2,10 +2,9 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "RejillaConsulta.h"
-#include "textoConsultaVentana.h"
+#include "CajaConsulta.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTableView>
 
 void TformMenuPrincipal::enlazarRejilla()
@@ -21,7 +20,7 @@ void TformMenuPrincipal::bEjecutarSQLClick()
     conectarBaseDatos();
     tcConsulta.cerrar();
     // Through the window's wait (esperaConsulta), which Escape or a close cancels.
-    tcConsulta.abrir(bd, textoConsultaVentana(*txtSQL));
+    tcConsulta.abrir(bd, txtSQL->texto());
     ajustarColumnasRejilla(tabla);
     tabla->viewport()->repaint();
 }

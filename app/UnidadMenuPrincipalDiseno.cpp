@@ -3,11 +3,12 @@
 #include "UnidadMenuPrincipal.h"
 
 #include "NavegadorDatos.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "TablaAsignacion.h"
 #include "ayudasDiseno.h"
 #include "completarOrigenes.h"
 #include "modeloAsignacion.h"
-#include "textoConsultaVentana.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -242,14 +242,9 @@ void TformMenuPrincipal::construirPaginaLista()
     Splitter1 = nuevoDivisor(tabLista, Qt::Vertical, "Splitter1", 4);
 
     Panel4 = nuevoPanel(Splitter1, "Panel4");
-    txtSQL = new QPlainTextEdit(Panel4);
+    txtSQL = new CajaConsulta(Panel4);
     txtSQL->setObjectName(QStringLiteral("txtSQL"));
     txtSQL->setAccessibleName(QStringLiteral("Consulta SQL"));
-    txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtSQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtSQL->setTabChangesFocus(true);
-    dejarDeAjustarLineasLargas(txtSQL);
 
     Panel5 = nuevoPanel(Panel4, "Panel5");
     bEjecutarSQL = nuevoBotonImagen(Panel5, "bEjecutarSQL", QStringLiteral("&Ejecutar"),
@@ -527,13 +522,11 @@ void TformMenuPrincipal::construirPaginaLog()
     tabLog = nuevaPagina(tab, "tabLog", QStringLiteral("Log - Resultado"));
 
     Splitter2 = nuevoDivisor(tabLog, Qt::Horizontal, "Splitter2", 5);
-    txtLog = new QPlainTextEdit(Splitter2);
+    txtLog = new CajaTextoGrande(Splitter2);
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setAccessibleName(QStringLiteral("Log - Resultado"));
-    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtLog->setTabChangesFocus(true);
 
     Panel1 = new QFrame(Splitter2);
     Panel1->setObjectName(QStringLiteral("Panel1"));

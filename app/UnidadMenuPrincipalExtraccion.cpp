@@ -1,20 +1,19 @@
 // Reactions of the extraction and its log.
 #include "UnidadMenuPrincipal.h"
 
+#include "CajaTextoGrande.h"
 #include "ajustes.h"
 #include "extraccionActual.h"
 #include "extraccionTodos.h"
 #include "registrosConsulta.h"
 #include "registroExtraccion.h"
 #include "serviciosFicheros.h"
-#include "ventanaLog.h"
 #include "progresoExtraccion.h"
 #include "ventanaOcupada.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QPlainTextEdit>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -51,15 +50,15 @@ void TformMenuPrincipal::bExtraerTodosClick()
     const auto alTerminar = qScopeGuard([this] { cerrarSiSePidio(); });
     ProgresoExtraccion progreso(tcConsulta.totalRegistros());
     // Looked at and scrolled during the run, the log pane is not to be changed meanwhile.
-    const bool logSoloLectura = txtLog->isReadOnly();
-    txtLog->setReadOnly(true);
-    const auto logComoEstaba = qScopeGuard([this, logSoloLectura] { txtLog->setReadOnly(logSoloLectura); });
+    const bool logSoloLectura = txtLog->soloLectura();
+    txtLog->ponerSoloLectura(true);
+    const auto logComoEstaba = qScopeGuard([this, logSoloLectura] { txtLog->ponerSoloLectura(logSoloLectura); });
     progresoEnCurso = &progreso;
 
     // The run's lines reach the pane at each repaint and at its end, in one insert each time.
     QStringList lineasPendientes;
     const auto pasarLineas = [this, &lineasPendientes] {
-        anadirLineasLog(*txtLog, lineasPendientes);
+        txtLog->anadirLineas(lineasPendientes);
         lineasPendientes.clear();
     };
     const auto mostrarProgreso = [this, &progreso, pasarLineas] {
@@ -126,5 +125,5 @@ void TformMenuPrincipal::bGuardarLogClick()
     if (ruta.isEmpty())
         return;
     dlGuardar.fichero = ruta;
-    guardarLog(ruta, textoLog(*txtLog));
+    guardarLog(ruta, txtLog->texto());
 }

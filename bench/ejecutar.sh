@@ -4,7 +4,7 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/instalar-dependencias.sh"
-export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_tarea_odbc bench_grid bench_escribir_trozos bench_ventana"
+export TOLVENIR_BUILD=$raiz/build-bench TOLVENIR_TIPO=Release TOLVENIR_OBJETIVOS="tolvenir-tarea bench_tarea_odbc bench_grid bench_escribir_trozos bench_ventana bench_log bench_consulta"
 "$raiz/scripts/compilar.sh"
 /usr/bin/python3 "$raiz/bench/comparar.py" "$TOLVENIR_BUILD" "$@"
 # MariaDB on its own engine against a PyMySQL script, the ODBC engine beside it.
@@ -16,3 +16,6 @@ odbc_ventana=$(mktemp -d)
 "$raiz/scripts/odbc-drivers.sh" "$odbc_ventana" >/dev/null
 ODBCSYSINI=$odbc_ventana QT_QPA_PLATFORM=offscreen "$TOLVENIR_BUILD/bin/bench_ventana" 2>/dev/null
 rm -rf "$odbc_ventana"
+# The log pane with a million lines, and the query box with a one-line query of a megabyte.
+QT_QPA_PLATFORM=offscreen "$TOLVENIR_BUILD/bin/bench_log" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$TOLVENIR_BUILD/bin/bench_consulta" 2>/dev/null

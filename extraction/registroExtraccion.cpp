@@ -1,45 +1,53 @@
 #include "registroExtraccion.h"
 
 #include "textoFichero.h"
+#include "textoLog.h"
+#include "windows1252.h"
+
+#include <optional>
 
 namespace {
 
-bool esSalto(QChar c)
+constexpr QByteArrayView saltoGuardado("\r\n");
+
+// Line by line, so a log of a million lines never stands whole as UTF-16.
+std::optional<QByteArray> enWindows1252(const TextoLog &texto)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
-           || c == QChar::LineSeparator;
+    QByteArray salida;
+    salida.reserve(texto.bytesUtf8() + saltoGuardado.size() * (texto.numeroLineas() - 1));
+    for (qsizetype l = 0; l < texto.numeroLineas(); ++l) {
+        if (l > 0)
+            salida.append(saltoGuardado);
+        const std::optional<QByteArray> linea = codificarWindows1252(texto.linea(l));
+        if (!linea)
+            return std::nullopt;
+        salida.append(*linea);
+    }
+    return salida;
+}
+
+QByteArray enUtf8ConMarca(const TextoLog &texto)
+{
+    QByteArray salida = marcaOrdenUtf8.toByteArray();
+    salida.reserve(salida.size() + texto.bytesUtf8() + saltoGuardado.size() * (texto.numeroLineas() - 1));
+    for (qsizetype l = 0; l < texto.numeroLineas(); ++l) {
+        if (l > 0)
+            salida.append(saltoGuardado);
+        salida.append(texto.lineaUtf8(l));
+    }
+    return salida;
 }
 
 } // namespace
 
-bool terminaEnSaltoDeLinea(QStringView texto)
+QByteArray bytesDelLog(const TextoLog &texto)
 {
-    return texto.isEmpty() || esSalto(texto.back());
+    if (std::optional<QByteArray> bytes = enWindows1252(texto))
+        return *std::move(bytes);
+    return enUtf8ConMarca(texto);
 }
 
-QString textoAnadirAlLog(bool terminaEnSalto, const QString &linea)
-{
-    return terminaEnSalto ? linea + QLatin1Char('\n') : QLatin1Char('\n') + linea;
-}
-
-QByteArray bytesDelLog(QStringView texto)
-{
-    QString salida;
-    salida.reserve(texto.size() + texto.size() / 16);
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
-        if (!esSalto(c)) {
-            salida.append(c);
-            continue;
-        }
-        if (c == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        salida.append(QLatin1String("\r\n"));
-    }
-    return salida.isEmpty() ? QByteArray() : codificarTexto(salida);
-}
-
-void guardarLog(const QString &ruta, QStringView texto)
+void guardarLog(const QString &ruta, const TextoLog &texto)
 {
     escribirFicheroCompleto(ruta, bytesDelLog(texto));
 }

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr QByteArrayView marcaUtf8("\xEF\xBB\xBF");
 constexpr QByteArrayView marcaUtf16Le("\xFF\xFE");
 constexpr QByteArrayView marcaUtf16Be("\xFE\xFF");
 
@@ -26,8 +25,8 @@ QString decodificarUtf16(QByteArrayView bytes, bool bigEndian)
 
 QString decodificarTexto(const QByteArray &bytes)
 {
-    if (bytes.startsWith(marcaUtf8))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(marcaUtf8.size()));
+    if (bytes.startsWith(marcaOrdenUtf8))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(marcaOrdenUtf8.size()));
     // As Notepad saves "Unicode" text.
     if (bytes.startsWith(marcaUtf16Le) || bytes.startsWith(marcaUtf16Be))
         return decodificarUtf16(QByteArrayView(bytes).sliced(2), bytes.startsWith(marcaUtf16Be));
@@ -38,7 +37,7 @@ QByteArray codificarTexto(const QString &texto)
 {
     if (std::optional<QByteArray> bytes = codificarWindows1252(texto))
         return *std::move(bytes);
-    return marcaUtf8.toByteArray() + texto.toUtf8();
+    return marcaOrdenUtf8.toByteArray() + texto.toUtf8();
 }
 
 bool cabeEnWindows1252(const QString &texto)

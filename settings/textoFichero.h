@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <stdexcept>
 
@@ -13,6 +14,9 @@ public:
 
 // Files are Windows-1252 unless their text holds a character that Windows-1252 cannot
 // encode: such a file is written whole as UTF-8 with a byte-order mark.
+
+// The byte-order mark such a UTF-8 file starts with.
+inline constexpr QByteArrayView marcaOrdenUtf8("\xEF\xBB\xBF");
 
 // Bytes to text: UTF-8 or UTF-16 (either byte order) when the bytes start with that byte-order
 // mark, Windows-1252 otherwise.

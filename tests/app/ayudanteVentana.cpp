@@ -8,13 +8,13 @@
 // "ruta=<destination folder box>",
 // "cerrada=<1|0>", and "fallo=<box>" for every box shown. With AYUDANTE_ERROR_AL_CERRAR set,
 // the close is expected to fail with that error box, answered "Cerrar sin guardar".
+#include "CajaConsulta.h"
 #include "DialogosFalsos.h"
 #include "UnidadMenuPrincipal.h"
 #include "rutasPrograma.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -32,10 +32,10 @@ int main(int argc, char *argv[])
             RutasPrograma::desdeEjecutable(argumentos.at(1) + QStringLiteral("/tolvenir")), dialogos);
         ventana.show();
         std::printf("sql=%s\nodbc=%s\ncontrasena=%s\nruta=%s\n",
-                    qPrintable(ventana.txtSQL->toPlainText()), qPrintable(ventana.txtODBC->text()),
+                    qPrintable(ventana.txtSQL->texto()), qPrintable(ventana.txtODBC->text()),
                     qPrintable(ventana.txtContrasena->text()), qPrintable(ventana.txtRuta->text()));
         if (argumentos.size() > 2)
-            ventana.txtSQL->setPlainText(argumentos.at(2));
+            ventana.txtSQL->ponerTexto(argumentos.at(2));
         cerrada = ventana.close();
     }
     std::printf("cerrada=%d\n", cerrada ? 1 : 0);

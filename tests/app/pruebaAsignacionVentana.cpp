@@ -1,6 +1,7 @@
 // The folder assignment table on the real window: its keyboard, its buttons, "A&brir",
 // "Sin duplicados", asignacion.txt at start, on leaving the table and with "&Guardar".
 // The rules of the list itself are tested without the window in tests/extraction.
+#include "CajaConsulta.h"
 #include "DialogosFalsos.h"
 #include "TablaAsignacion.h"
 #include "UnidadMenuPrincipal.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -568,7 +568,7 @@ private slots:
         QCOMPARE(v->txtUsuario->text(), QStringLiteral("scott"));
         QVERIFY(!v->opAsignacionSinDuplicados->isChecked());
         QVERIFY(!v->modeloAsignacion->sinDuplicados());
-        QCOMPARE(v->txtSQL->toPlainText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(v->txtSQL->texto(), QStringLiteral("SELECT 1"));
     }
 
     void inicioLeeAsignacionSinCambiarla()

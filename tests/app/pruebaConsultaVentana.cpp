@@ -2,6 +2,8 @@
 // SQLite and (when the environment names a server) PostgreSQL through their ODBC drivers.
 #include "DialogosFalsos.h"
 #include "NavegadorDatos.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "UnidadMenuPrincipal.h"
 #include "modeloResultado.h"
 #include "odbc/odbc.h"
@@ -18,7 +20,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaEnum>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -171,7 +172,7 @@ private:
 
     void ejecutar(const QString &sql)
     {
-        v->txtSQL->setPlainText(sql);
+        v->txtSQL->ponerTexto(sql);
         QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
     }
 
@@ -352,8 +353,8 @@ private slots:
         QFETCH(bool, postgres);
         EXIGIR_MOTOR(postgres);
         rellenarConexion(postgres);
-        v->txtSQL->clear();
-        QTest::keyClicks(v->txtSQL, QStringLiteral("SELECT CAST('a\u00A0b' AS varchar(10)) AS x"));
+        v->txtSQL->ponerTexto(QString());
+        QTest::keyClicks(v->txtSQL->cajaActual(), QStringLiteral("SELECT CAST('a\u00A0b' AS varchar(10)) AS x"));
         QTest::mouseClick(v->bEjecutarSQL, Qt::LeftButton);
         QVERIFY(v->tcConsulta.active());
         QCOMPARE(celda(0, 0), QStringLiteral("a\u00A0b"));
@@ -601,7 +602,7 @@ private slots:
         rellenarConexion(motor.base);
         falsos->esperarError(QStringLiteral("La consulta se ha cancelado."));
         bool espera = false;
-        cancelarEnEspera(v->txtSQL, cerrando, espera, segunda);
+        cancelarEnEspera(v->txtSQL->cajaActual(), cerrando, espera, segunda);
         cerrando = cerrando || segunda == QLatin1String("cerrar");
         // A text of each query's own that the server's list of statements shows: a length of
         // sleep no other test program uses, since they run on the same servers at the same time.
@@ -728,7 +729,7 @@ private slots:
         if (lectura == QLatin1String("todos")) {
             // The records before the slow one, in order and whole, up to the last one the
             // server had sent (PostgreSQL keeps the last few in its buffer), and no other file.
-            const QStringList lineas = v->txtLog->toPlainText()
+            const QStringList lineas = v->txtLog->textoCompleto()
                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                            .filter(QStringLiteral("EXTRAÍDO - "));
             QVERIFY2(lineas.size() > 100 && lineas.size() <= 150, qPrintable(QString::number(lineas.size())));

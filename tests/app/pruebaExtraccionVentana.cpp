@@ -5,6 +5,8 @@
 // rules of a batch run are tested without the window in tests/extraction.
 
 #include "DialogosFalsos.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "UnidadMenuPrincipal.h"
 #include "errorExtraccion.h"
 #include "opcionesExtraccion.h"
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -313,7 +314,7 @@ private slots:
         QTest::mouseClick(todos ? v->bExtraerTodos : v->bExtraerActual, Qt::LeftButton);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QCOMPARE(entradas(r("/destino")), QStringList());
-        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QVERIFY(v->txtLog->textoCompleto().isEmpty());
     }
 
     void extraerTodosRespondidoNo()
@@ -324,7 +325,7 @@ private slots:
         QTest::mouseClick(v->bExtraerTodos, Qt::LeftButton);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QCOMPARE(entradas(r("/destino")), QStringList());
-        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QVERIFY(v->txtLog->textoCompleto().isEmpty());
         QCOMPARE(v->tcConsulta.fieldByName("nombre").asString(), QStringLiteral("a.pdf"));
         comprobarVentanaNormal(*v);
     }
@@ -351,7 +352,7 @@ private slots:
             "REGISTRO SIN DOCUMENTO - c.pdf",
             "ERROR AL COPIAR - /destino/c.pdf EN ",
         };
-        QCOMPARE(v->txtLog->toPlainText(), lineas(primera));
+        QCOMPARE(v->txtLog->textoCompleto(), lineas(primera));
         QCOMPARE(entradas(r("/destino")), (QStringList{"a.pdf", "b.bin"}));
         QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
         QCOMPARE(leer(r("/destino/b.bin")), bytesGrandes());
@@ -370,7 +371,7 @@ private slots:
             "REGISTRO SIN DOCUMENTO - c.pdf",
             "ERROR AL COPIAR - /destino/c.pdf EN ",
         };
-        QCOMPARE(v->txtLog->toPlainText(), lineas(primera + segunda));
+        QCOMPARE(v->txtLog->textoCompleto(), lineas(primera + segunda));
         QCOMPARE(leer(r("/destino/a.pdf")), QByteArray("doc a"));
     }
 
@@ -387,7 +388,7 @@ private slots:
         QVERIFY(falsos_->cursorNormalEnError);
         QVERIFY(!falsos_->extrayendoEnError);
         comprobarVentanaNormal(*v);
-        QCOMPARE(v->txtLog->toPlainText(),
+        QCOMPARE(v->txtLog->textoCompleto(),
                  lineas({"EXTRAÍDO - /destino/a.pdf", "ERROR AL COPIAR - /destino/a.pdf EN ",
                          "ERROR AL EXTRAER - /destino/ - Cannot create file /destino/: a folder stands there"}));
         QCOMPARE(entradas(r("/destino")), QStringList{"a.pdf"});
@@ -407,7 +408,7 @@ private slots:
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QVERIFY(falsos_->cursorNormalEnError);
         comprobarVentanaNormal(*v);
-        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QVERIFY(v->txtLog->textoCompleto().isEmpty());
         QCOMPARE(entradas(r("/destino")), QStringList());
     }
 
@@ -439,16 +440,18 @@ private slots:
             v->tab->setCurrentWidget(v->tabLog);
             v->txtLog->setFocus();
             teclear(v->txtLog, escrito);
-            QCOMPARE(v->txtLog->toPlainText(), escrito);
+            QCOMPARE(v->txtLog->textoCompleto(), escrito);
         }
         if (conEjecucion) {
             abrir(*v, "uno");
             pulsarExtraerTodos(*v);
             // The program's lines are not the user's edits: Undo does not take them away.
-            QVERIFY(!v->txtLog->document()->isUndoAvailable());
-            QVERIFY(v->txtLog->document()->isUndoRedoEnabled());
+            QVERIFY(!v->txtLog->deshacerDisponible());
+            const QString trasLaEjecucion = v->txtLog->textoCompleto();
+            QTest::keyClick(v->txtLog, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(v->txtLog->textoCompleto(), trasLaEjecucion);
         }
-        const QString antes = v->txtLog->toPlainText();
+        const QString antes = v->txtLog->textoCompleto();
         // An existing file is replaced without a question.
         const QString destino = temporal_->filePath(QStringLiteral("informe"));
         escribir(destino, "contenido anterior que es más largo");
@@ -456,14 +459,14 @@ private slots:
         QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QCOMPARE(leer(destino), esperado);
-        QCOMPARE(v->txtLog->toPlainText(), antes);
+        QCOMPARE(v->txtLog->textoCompleto(), antes);
         QCOMPARE(falsos_->ultimoDialogoFichero.filtro, filtroLog);
     }
 
     void guardarCancelado()
     {
         auto v = nuevaVentana();
-        v->txtLog->setPlainText(QStringLiteral("línea"));
+        v->txtLog->ponerTexto(QStringLiteral("línea"));
         const QStringList antes = entradas(temporal_->path());
         falsos_->esperarGuardarFichero(nombrePropuesto, QString(), 2);
         QTest::mouseClick(v->bGuardarLog, Qt::LeftButton);
@@ -475,7 +478,7 @@ private slots:
     void guardarDondeHayUnaCarpeta()
     {
         auto v = nuevaVentana();
-        v->txtLog->setPlainText(QStringLiteral("línea\n"));
+        v->txtLog->ponerTexto(QStringLiteral("línea\n"));
         const QString destino = temporal_->filePath(QStringLiteral("carpeta.log"));
         QVERIFY(QDir().mkdir(destino));
         falsos_->esperarGuardarFichero(nombrePropuesto, destino);
@@ -484,7 +487,7 @@ private slots:
         QCOMPARE(falsos_->fallos().join(QLatin1Char('\n')), QString());
         QVERIFY(QFileInfo(destino).isDir());
         QCOMPARE(entradas(destino), QStringList());
-        QCOMPARE(v->txtLog->toPlainText(), QStringLiteral("línea\n"));
+        QCOMPARE(v->txtLog->textoCompleto(), QStringLiteral("línea\n"));
     }
 
     // The name is proposed anew at every click; the filter chosen last is kept.
@@ -544,7 +547,7 @@ private slots:
             QCOMPARE(leer(r("/destino/" + nombre)), QByteArray("documento ") + QByteArray::number(i));
         }
         QCOMPARE(entradas(r("/destino")), ficheros);
-        QCOMPARE(v->txtLog->toPlainText(), lineas(esperadas));
+        QCOMPARE(v->txtLog->textoCompleto(), lineas(esperadas));
         QVERIFY2(v->bePanel0->text().startsWith(
                      QStringLiteral("Detenida tras el registro %1. Resumen: %1 registros").arg(tras)),
                  qPrintable(v->bePanel0->text()));
@@ -609,7 +612,7 @@ private slots:
         QVERIFY2(QRegularExpression(resumen).match(v->bePanel0->text()).hasMatch(),
                  qPrintable(v->bePanel0->text()));
         // Two lines a record, and nothing else.
-        QCOMPARE(v->txtLog->blockCount(), 1 + 2 * registrosEjecucion);
+        QCOMPARE(v->txtLog->texto().numeroLineas(), 1 + 2 * registrosEjecucion);
         // Repaints and focus changes leave it; the next action clears it.
         QCoreApplication::processEvents();
         QVERIFY(!v->bePanel0->text().isEmpty());
@@ -624,9 +627,11 @@ private slots:
     void logAbiertoDuranteLaEjecucion()
     {
         auto v = nuevaVentana();
-        // Enough lines before the run for the pane to scroll.
+        // Enough lines before the run for the pane to scroll, the last without a break.
+        QStringList antes;
         for (int i = 0; i < 200; ++i)
-            v->txtLog->appendPlainText(QStringLiteral("línea %1").arg(i));
+            antes << QStringLiteral("línea %1").arg(i);
+        v->txtLog->ponerTexto(antes.join(QLatin1Char('\n')));
         abrir(*v, "muchos");
         QTabBar *pestanas = v->tab->tabBar();
         const int indiceLog = v->tab->indexOf(v->tabLog);
@@ -643,7 +648,7 @@ private slots:
                         paginaLog = v->tab->currentWidget() == v->tabLog;
                         otrosDesactivados = !v->bEjecutarSQL->isEnabled() && !v->txtSQL->isEnabled()
                                             && !v->tabla->isEnabled() && !v->bGuardarLog->isEnabled()
-                                            && v->txtLog->isReadOnly();
+                                            && v->txtLog->soloLectura();
                         QTest::keyClick(v->txtLog, Qt::Key_PageDown);
                         posicionUsuario = v->txtLog->verticalScrollBar()->value();
                     },
@@ -659,11 +664,11 @@ private slots:
         QVERIFY(posicionUsuario > 0);
         QCOMPARE(v->tab->currentWidget(), v->tabLog);
         QCOMPARE(v->txtLog->verticalScrollBar()->value(), posicionUsuario);
-        QCOMPARE(v->txtLog->blockCount(), 200 + 2 * registrosMuchos);
+        QCOMPARE(v->txtLog->texto().numeroLineas(), 200 + 2 * registrosMuchos);
         QVERIFY(v->bEjecutarSQL->isEnabled());
         QVERIFY(v->txtSQL->isEnabled());
         QVERIFY(v->bGuardarLog->isEnabled());
-        QVERIFY(!v->txtLog->isReadOnly());
+        QVERIFY(!v->txtLog->soloLectura());
         comprobarVentanaNormal(*v);
         QVERIFY(v->close());
     }
@@ -726,7 +731,7 @@ private slots:
                     this,
                     [&] {
                         escritosAlRepintar = escritos;
-                        logDuranteLaEjecucion = v->txtLog->toPlainText();
+                        logDuranteLaEjecucion = v->txtLog->textoCompleto();
                     },
                     Qt::QueuedConnection);
                 // Straight to the controls, as a test tool or an input method would.
@@ -756,7 +761,7 @@ private slots:
         QCOMPARE(clicsTodos, 1);  // the test's own click
         QVERIFY(!v->opReemplazar->isChecked());
         QCOMPARE(v->txtRuta->text(), QStringLiteral("/destino"));
-        QCOMPARE(v->txtLog->blockCount(), 7);
+        QCOMPARE(v->txtLog->texto().numeroLineas(), 7);
 
         // The same input after the run does reach the window.
         encolarClic(v->opReemplazar);

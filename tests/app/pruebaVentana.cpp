@@ -1,6 +1,8 @@
 // The real main window: start, close, settings round trip, controls and focus order.
 #include "DialogosFalsos.h"
 #include "NavegadorDatos.h"
+#include "CajaConsulta.h"
+#include "CajaTextoGrande.h"
 #include "UnidadMenuPrincipal.h"
 #include "accesosIni.h"
 #include "almacenContrasena.h"
@@ -11,19 +13,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -86,25 +87,50 @@ private slots:
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
     }
 
-    // A megabyte on one line: the box stops wrapping (a wrap of it froze the window for
-    // minutes) and scrolls sideways; what is typed at its end is saved with it, byte for byte.
-    void consultaDeUnMegaEnUnaLinea()
+    // A megabyte on one line, loaded or pasted, and a line that grows too long as it is
+    // typed: the box stops wrapping (a wrap of it froze the window for minutes), paints, and
+    // takes the keys at its end; what was typed is saved with the rest, byte for byte.
+    void consultaConLineaLarga_data()
     {
-        QByteArray linea = "SELECT nombre, doc FROM t WHERE nombre IN (";
-        while (linea.size() < 1024 * 1024)
-            linea += "'documento.pdf', ";
-        linea += "'')";
-        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), linea);
+        QTest::addColumn<QByteArray>("enFichero");
+        QTest::addColumn<QByteArray>("pegado");
+        QByteArray mega = "SELECT nombre, doc FROM t WHERE nombre IN (";
+        while (mega.size() < 1024 * 1024)
+            mega += "'documento.pdf', ";
+        mega += "'')";
+        QTest::newRow("un mega en sql.txt") << mega << QByteArray();
+        QTest::newRow("un mega pegado") << QByteArray("SELECT 1\r\n") << mega;
+        QTest::newRow("crece al teclear")
+            << QByteArray("SELECT 1 WHERE '") + QByteArray(CajaConsulta::longitudMaximaAjustada - 20, 'x') + "'"
+            << QByteArray();
+    }
+
+    void consultaConLineaLarga()
+    {
+        QFETCH(QByteArray, enFichero);
+        QFETCH(QByteArray, pegado);
+        escribirBytes(rutaJunto(QStringLiteral("sql.txt")), enFichero);
         auto v = nuevaVentana();
         v->show();
         QVERIFY(QTest::qWaitForWindowExposed(v.get()));
-        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::NoWrap);
         v->tab->setCurrentWidget(v->tabLista);
         v->txtSQL->setFocus();
-        v->txtSQL->moveCursor(QTextCursor::End);
-        QTest::keyClicks(v->txtSQL, QStringLiteral(" AND 1=1"));
+        QTest::keyClick(v->focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        if (!pegado.isEmpty()) {
+            QApplication::clipboard()->setText(QString::fromLatin1(pegado));
+            QTest::keyClick(v->focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        }
+        // As the keyboard does: each key to the control that has the focus then.
+        const QString tecleado = QStringLiteral(" AND 1=1 AND 'ñ' <> ''");
+        for (const QChar c : tecleado) {
+            QTest::sendKeyEvent(QTest::Click, v->focusWidget(), Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!v->txtSQL->ajustaLineas());
+        QVERIFY(!v->txtSQL->grab().isNull());
         QVERIFY(v->close());
-        QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), linea + " AND 1=1");
+        QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), enFichero + pegado + " AND 1=1 AND '\xf1' <> ''");
     }
 
     // Short lines wrap at the box's width, as designed.
@@ -112,7 +138,7 @@ private slots:
     {
         escribirBytes(rutaJunto(QStringLiteral("sql.txt")), "SELECT 1\r\nFROM t");
         auto v = nuevaVentana();
-        QCOMPARE(v->txtSQL->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(v->txtSQL->ajustaLineas());
     }
 
     void cambioDePaginaDesdeLaRejilla_data()
@@ -159,8 +185,8 @@ private slots:
         for (QLineEdit *caja : {v->txtNombreCampoCLOB, v->txtNombreCampoDocumento, v->txtUsuario,
                                 v->txtContrasena, v->txtODBC, v->txtBD})
             QVERIFY2(caja->text().isEmpty(), qPrintable(caja->objectName()));
-        QVERIFY(v->txtSQL->toPlainText().isEmpty());
-        QVERIFY(v->txtLog->toPlainText().isEmpty());
+        QVERIFY(v->txtSQL->texto().isEmpty());
+        QVERIFY(v->txtLog->textoCompleto().isEmpty());
         // Reading never creates the settings file.
         QVERIFY(!QFile::exists(rutas.rutaFicheroIni()));
     }
@@ -186,7 +212,7 @@ private slots:
             v->txtODBC->setText(QStringLiteral("Mi DSN"));
             v->txtBD->setText(QStringLiteral("base"));
             v->txtBlobSize->setText(QStringLiteral("64000"));
-            v->txtSQL->setPlainText(QStringLiteral("SELECT año\nFROM t"));
+            v->txtSQL->ponerTexto(QStringLiteral("SELECT año\nFROM t"));
             QVERIFY(v->close());
             QVERIFY(!v->isVisible());
         }
@@ -208,7 +234,7 @@ private slots:
         QCOMPARE(v->txtODBC->text(), QStringLiteral("Mi DSN"));
         QCOMPARE(v->txtBD->text(), QStringLiteral("base"));
         QCOMPARE(v->txtBlobSize->text(), QStringLiteral("64000"));
-        QCOMPARE(v->txtSQL->toPlainText(), QStringLiteral("SELECT año\nFROM t"));
+        QCOMPARE(v->txtSQL->texto(), QStringLiteral("SELECT año\nFROM t"));
     }
 
     // Every character of the query box reaches sql.txt and comes back, a no-break space too.
@@ -216,12 +242,12 @@ private slots:
     {
         {
             auto v = nuevaVentana();
-            v->txtSQL->setPlainText(QStringLiteral("SELECT 'a\u00A0b'\nFROM t"));
+            v->txtSQL->ponerTexto(QStringLiteral("SELECT 'a\u00A0b'\nFROM t"));
             QVERIFY(v->close());
         }
         QCOMPARE(leerBytes(rutaJunto(QStringLiteral("sql.txt"))), QByteArray("SELECT 'a\xA0" "b'\r\nFROM t"));
         auto v = nuevaVentana();
-        QCOMPARE(v->txtSQL->document()->toRawText(), QStringLiteral("SELECT 'a\u00A0b'\u2029FROM t"));
+        QCOMPARE(v->txtSQL->texto(), QStringLiteral("SELECT 'a\u00A0b'\nFROM t"));
     }
 
     void ficheroDeAjustesEscritoEnWindows()
@@ -413,7 +439,7 @@ private slots:
         auto v = nuevaVentana();
         QCOMPARE(falsos->fallos(), QStringList());
         QCOMPARE(v->txtUsuario->text(), QStringLiteral("scott"));
-        QVERIFY(v->txtSQL->toPlainText().isEmpty());
+        QVERIFY(v->txtSQL->texto().isEmpty());
     }
 
     void controles_data()
@@ -475,8 +501,8 @@ private slots:
         fila("GroupBox1", "QGroupBox", nada, nada, nada);
         fila("GroupBox2", "QGroupBox", nada, nada, nada);
         fila("GroupBox3", "QGroupBox", s("Discriminar para separar doc. en carpetas en extracción múltiple"), nada, nada);
-        fila("txtSQL", "QPlainTextEdit", nada, nada, s("Consulta SQL"));
-        fila("txtLog", "QPlainTextEdit", nada, nada, s("Log - Resultado"));
+        fila("txtSQL", "CajaConsulta", nada, nada, s("Consulta SQL"));
+        fila("txtLog", "CajaTextoGrande", nada, nada, s("Log - Resultado"));
         fila("tabla", "QTableView", nada, nada, s("Resultado consulta"));
         fila("tablaAsignacion", "QTableView", nada, nada, s("Asignación carpetas"));
         fila("DBNavigator1", "NavegadorDatos", nada, nada, nada);
@@ -570,25 +596,32 @@ private slots:
     {
         QTest::addColumn<QString>("pagina");
         QTest::addColumn<QStringList>("orden");
-        QTest::newRow("Resultado consulta") << QStringLiteral("tabLista")
-            << QStringList{"tabla", "bEjecutarSQL", "bExtraerActual", "bExtraerTodos", "txtSQL"};
+        QTest::addColumn<QString>("consulta");
+        const QStringList ordenLista{"tabla", "bEjecutarSQL", "bExtraerActual", "bExtraerTodos", "txtSQL"};
+        QTest::newRow("Resultado consulta") << QStringLiteral("tabLista") << ordenLista << QString();
+        // The box built for large text stands where the wrapping one stood.
+        QTest::newRow("Resultado consulta, línea larga") << QStringLiteral("tabLista") << ordenLista
+                                                         << QString(CajaConsulta::longitudMaximaAjustada + 1, u'x');
         QTest::newRow("Conexión BD") << QStringLiteral("tabConexionBD")
-            << QStringList{"txtUsuario", "txtContrasena", "txtODBC", "txtBD", "txtBlobSize", "bProbarConexion"};
+            << QStringList{"txtUsuario", "txtContrasena", "txtODBC", "txtBD", "txtBlobSize", "bProbarConexion"}
+            << QString();
         QTest::newRow("Extraer documentos") << QStringLiteral("tabExtraer")
             << QStringList{"txtNombreCampoCLOB", "txtRuta", "bSelRuta", "txtNombreCampoDocumento",
                            "opReemplazar", "txtDiscriminarnCaracteres", "txtDiscriminarPosInicio",
-                           "opSepararDocumentos"};
+                           "opSepararDocumentos"} << QString();
         QTest::newRow("Asignación carpetas") << QStringLiteral("tabAsignacion")
             << QStringList{"bTInsertar", "bTEliminar", "bTEliminarTodos", "bTGuardar", "BitBtn1",
-                           "opAsignacionSinDuplicados", "tablaAsignacion"};
-        QTest::newRow("Log - Resultado") << QStringLiteral("tabLog") << QStringList{"bGuardarLog", "txtLog"};
+                           "opAsignacionSinDuplicados", "tablaAsignacion"} << QString();
+        QTest::newRow("Log - Resultado") << QStringLiteral("tabLog") << QStringList{"bGuardarLog", "txtLog"} << QString();
     }
 
     void ordenDeTabulacion()
     {
         QFETCH(QString, pagina);
         QFETCH(QStringList, orden);
+        QFETCH(QString, consulta);
         auto v = nuevaVentana();
+        v->txtSQL->ponerTexto(consulta);
         v->show();
         v->tab->setCurrentWidget(v->findChild<QWidget *>(pagina));
         v->findChild<QWidget *>(orden.first())->setFocus();

@@ -1,4 +1,5 @@
 #include "registroExtraccion.h"
+#include "textoLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,11 @@ class PruebaRegistro : public QObject {
     Q_OBJECT
 
 private:
-    // The pane as the window keeps it.
-    static void anadir(QString &panel, const QString &linea)
+    static TextoLog textoDe(const QString &texto)
     {
-        panel += textoAnadirAlLog(terminaEnSaltoDeLinea(panel), linea);
+        TextoLog log;
+        log.reemplazar({}, log.fin(), texto);
+        return log;
     }
 
 private slots:
@@ -41,10 +43,14 @@ private slots:
         QFETCH(QString, inicial);
         QFETCH(QStringList, lineas);
         QFETCH(QByteArray, guardado);
-        QString panel = inicial;
+        TextoLog panel = textoDe(inicial);
         for (const QString &l : lineas)
-            anadir(panel, l);
+            panel.anadirLineas({l});
         QCOMPARE(bytesDelLog(panel), guardado);
+        // Handed over together, the lines give the same text.
+        TextoLog juntas = textoDe(inicial);
+        juntas.anadirLineas(lineas);
+        QCOMPARE(juntas.texto(), panel.texto());
     }
 
     void guardar()
@@ -56,18 +62,18 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("a much longer old content\r\n");
         }
-        guardarLog(ruta, u"x\n");
+        guardarLog(ruta, textoDe(QStringLiteral("x\n")));
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("x\r\n"));
         f.close();
-        guardarLog(ruta, u"");
+        guardarLog(ruta, TextoLog());
         QCOMPARE(QFileInfo(ruta).size(), 0);
 
         const QString enCarpeta = carpeta.filePath(QStringLiteral("es_carpeta"));
         QVERIFY(QDir().mkpath(enCarpeta));
         try {
-            guardarLog(enCarpeta, u"x\n");
+            guardarLog(enCarpeta, textoDe(QStringLiteral("x\n")));
             QFAIL("no error");
         } catch (const std::runtime_error &e) {
             QCOMPARE(QString::fromUtf8(e.what()), "Cannot create file " + enCarpeta);
