@@ -4,6 +4,7 @@
 #include "marcadores.h"
 #include "sentenciaUnica.h"
 
+#include <errmsg.h>
 #include <stdexcept>
 
 namespace {
@@ -14,6 +15,16 @@ constexpr const char *soloLectura = "SET SESSION TRANSACTION ISOLATION LEVEL REP
 [[noreturn]] void fallarCon(const QString &texto)
 {
     throw std::runtime_error(texto.toUtf8().toStdString());
+}
+
+// The client's own text of a server it did not reach names the host alone, not the port,
+// nor what to do.
+QString textoServidorNoAlcanzado(unsigned int codigo)
+{
+    if (codigo != CR_CONNECTION_ERROR && codigo != CR_CONN_HOST_ERROR && codigo != CR_UNKNOWN_HOST)
+        return {};
+    return QStringLiteral("\nNo se ha llegado al servidor: compruebe que está en marcha y que el origen "
+                          "de datos da su dirección («Server=») y su puerto («Port=», si no es el 3306).");
 }
 
 } // namespace
@@ -71,7 +82,8 @@ MYSQL *SesionMariadb::conectar() const
     if (!mysql_real_connect(m, nulo(parametros.servidor), nulo(parametros.usuario),
                             contrasena.isEmpty() ? nullptr : clave.constData(), nulo(parametros.baseDatos),
                             parametros.puerto, nulo(parametros.socket), 0)) {
-        const QString texto = textoSinSecreto(mysql_error(m), contrasena);
+        const QString texto =
+            textoSinSecreto(mysql_error(m), contrasena) + textoServidorNoAlcanzado(mysql_errno(m));
         mysql_close(m);
         fallarCon(texto);
     }

@@ -51,7 +51,8 @@ using SentenciaMariadb = std::unique_ptr<MYSQL_STMT, CerrarSentenciaMariadb>;
 class SesionMariadb {
 public:
     // Connects and sets the session read-only. Throws the client's text, with every
-    // occurrence of contrasena (4 characters or more) replaced by "***".
+    // occurrence of contrasena (4 characters or more) replaced by "***", and for a server not
+    // reached what to check.
     SesionMariadb(ParametrosMariadb parametros, QString contrasena);
     ~SesionMariadb();
     SesionMariadb(const SesionMariadb &) = delete;

@@ -33,7 +33,8 @@ inline QByteArray seccionesCasosError()
     return "[sin_controlador_sqlite]\nDriver=SQLite3 antiguo\nDatabase=/tmp/no-hay.db\n\n"
            "[sin_controlador_pg]\nDriver=PostgreSQL ANSI antiguo\nServername=127.0.0.1\n\n"
            "[sin_controlador_my]\nDriver=MariaDB antiguo\nServer=127.0.0.1\n\n"
-           "[biblioteca_ausente]\nDriver=/no/existe/libodbcx.so\n\n";
+           "[biblioteca_ausente]\nDriver=/no/existe/libodbcx.so\n\n"
+           "[sin_servidor_my]\nDriver=MariaDB\nServer=127.0.0.1\nPort=1\nDatabase=docs\n\n";
 }
 
 inline void filasCasosError()
@@ -56,6 +57,10 @@ inline void filasCasosError()
     QTest::newRow("biblioteca del controlador ausente")
         << CasoError{"biblioteca_ausente", {}, {}, {}, {},
                      {"La biblioteca /no/existe/libodbcx.so", "no existe"}};
+    // Nothing listens on port 1.
+    QTest::newRow("servidor no alcanzado (my)")
+        << CasoError{"sin_servidor_my", {}, {}, {}, {}, {"Can't connect to server on '127.0.0.1'",
+                     "No se ha llegado al servidor", "(«Server=»)", "(«Port=», si no es el 3306)"}};
 
     const QStringList sinDocumento{"tcConsulta: Field 'documentos' not found",
                                    "«documentos» es el nombre escrito en «Nombre del campo de tipo CLOB, RAW»",
