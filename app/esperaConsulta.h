@@ -38,7 +38,7 @@ public:
     // How long each thread looks for the other's answer before it sleeps: in a run over many
     // records a read follows a read at once, and going to sleep and waking up each time cost
     // more than the reads themselves.
-    static constexpr std::chrono::microseconds giro{200};
+    static constexpr std::chrono::microseconds giro{50};
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
