@@ -1,7 +1,8 @@
 // "Ext. Todos" in the real window against tolvenir-tarea on the same SQLite data and the same
 // settings folder: the window's run (its status bar, its log pane, its repaints) should cost
-// at most 1.2 times the headless one. Prints the times and their ratio as a row of
-// bench/comparar.py's table. The drivers come from ODBCSYSINI's odbcinst.ini, as
+// at most 1.2 times the headless one, and the window should handle its events (paint, answer
+// the accessibility bus) at least once a second throughout. Prints the times and their ratio,
+// and the longest pause, as rows of bench/comparar.py's table. The drivers come from ODBCSYSINI's odbcinst.ini, as
 // scripts/odbc-drivers.sh writes it; run with QT_QPA_PLATFORM=offscreen.
 //
 //   bench_ventana [REGISTROS]
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,9 @@ int main(int argc, char **argv)
 
     std::vector<double> tarea;
     std::vector<double> ventana;
+    // The longest stretch of a run in which the window handled no event (a timer's tick
+    // every 10 ms shows when it did): it paints and answers the accessibility bus only then.
+    double mayorPausa = 0;
     for (int i = 0; i < repeticiones; ++i) {
         vaciar(destino);
         QProcess p;
@@ -112,9 +117,20 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         // From the click on "&Ejecutar" to the end of the run, as the headless run counts
         // its connection and query too.
+        QElapsedTimer desdeTick;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            mayorPausa = std::max(mayorPausa, double(desdeTick.nsecsElapsed()) / 1e6);
+            desdeTick.restart();
+        });
         reloj.restart();
+        desdeTick.start();
+        tick.start();
         v.bEjecutarSQLClick();
         v.bExtraerTodosClick();
+        tick.stop();
         ventana.push_back(double(reloj.nsecsElapsed()) / 1e6);
         if (QDir(destino).entryList(QDir::Files).size() != registros)
             qFatal("the window did not extract every record");
@@ -124,5 +140,8 @@ int main(int argc, char **argv)
     std::printf("| Ventana \"Ext. Todos\", %d documentos de %d bytes (SQLite) | ventana / tolvenir-tarea "
                 "| %.0f ms | %.0f ms | %.2f | ≤ 1.2 |\n",
                 registros, tamanoDocumento, w, t, w / t);
+    std::printf("| Ventana \"Ext. Todos\", %d documentos de %d bytes (SQLite) | mayor pausa sin atender "
+                "eventos (tres ejecuciones) | %.0f ms | — | — | ≤ 1000 ms |\n",
+                registros, tamanoDocumento, mayorPausa);
     return 0;
 }
