@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unidad.h"
+
 #include <QByteArray>
 #include <sys/types.h>
 
@@ -17,8 +19,8 @@ public:
     FicheroTemporal &operator=(const FicheroTemporal &) = delete;
 
     // false, with errno set, when no file can be made in carpeta. modo is the mode it is made
-    // with (the umask applies).
-    bool abrir(const QByteArray &carpeta, mode_t modo = 0666);
+    // with (the umask applies). What carpeta's drive was found to lack is not tried again.
+    bool abrir(const CarpetaVista &carpeta, mode_t modo = 0666);
     int fd() const { return fd_; }
     // The file has a hidden name in its folder (the file system has no unnamed files).
     bool tieneNombre() const { return !nombre_.isEmpty(); }
@@ -44,6 +46,7 @@ private:
     QByteArray nombreOculto() const;
 
     QByteArray carpeta_;
+    Unidad unidad_;
     QByteArray nombre_;  // the hidden name, when the file has one
     int fd_ = -1;
     bool colocado_ = false;

@@ -197,9 +197,11 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     return true;
 }
 
-void ServiciosFicherosSimulados::comprobarNoEsFicheroPropio(const QString &ruta) const
+ObjetivoVisto ServiciosFicherosSimulados::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
-    sistema_.comprobarNoEsFicheroPropio(ruta);
+    ObjetivoVisto visto = sistema_.comprobarNoEsFicheroPropio(ruta);
+    visto.hayFichero = visto.hayFichero || haraFichero(ruta);
+    return visto;
 }
 
 void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const QString &ruta,

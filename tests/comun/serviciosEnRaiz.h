@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // Every path handed to the file services is taken to lie under raiz; alEscribir, when set,
@@ -32,10 +33,10 @@ public:
     {
         return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
     }
-    void comprobarNoEsFicheroPropio(const QString &ruta) const override
+    ObjetivoVisto comprobarNoEsFicheroPropio(const QString &ruta) const override
     {
         try {
-            s_.comprobarNoEsFicheroPropio(raiz_ + ruta);
+            return s_.comprobarNoEsFicheroPropio(raiz_ + ruta);
         } catch (const ErrorExtraccion &e) {
             throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         }
@@ -43,11 +44,46 @@ public:
     void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
                            const TrozosEscritos &trozos) override
     {
+        enRaiz(ruta, [&] { s_.escribirDocumento(fuente, raiz_ + ruta, reemplazar, trozos); });
+    }
+
+    std::function<void(const QString &ruta)> alEscribir;
+
+protected:
+    // The copy the real services made while the document streamed, under the root.
+    struct CopiaEnRaiz : CopiaPendiente::EnMano {
+        explicit CopiaEnRaiz(CopiaPendiente c) : copia(std::move(c)) {}
+        CopiaPendiente copia;
+    };
+    std::unique_ptr<CopiaPendiente::EnMano>
+    escribirCopiando(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+                     const TrozosEscritos &trozos, const QString &destinoCopia) override
+    {
+        std::unique_ptr<CopiaPendiente::EnMano> copia;
+        enRaiz(ruta, [&] {
+            copia = std::make_unique<CopiaEnRaiz>(
+                s_.escribirConCopia(fuente, raiz_ + ruta, reemplazar, trozos, raiz_ + destinoCopia));
+        });
+        return copia;
+    }
+    bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano, const QString &origen,
+                      const QString &destino) override
+    {
+        if (!enMano)
+            return copiarSinReemplazar(origen, destino);
+        return std::move(static_cast<CopiaEnRaiz &>(*enMano).copia).colocar();
+    }
+
+private:
+    // Writes a document; the messages name the path as the program sees it, without the
+    // temporary root.
+    template <typename Escribir>
+    void enRaiz(const QString &ruta, const Escribir &escribir)
+    {
         if (alEscribir)
             alEscribir(ruta);
-        // The messages name the path as the program sees it, without the temporary root.
         try {
-            s_.escribirDocumento(fuente, raiz_ + ruta, reemplazar, trozos);
+            escribir();
         } catch (const ErrorFicheroExistente &e) {
             throw ErrorFicheroExistente(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         } catch (const ErrorCarpetaNoExiste &e) {
@@ -57,11 +93,6 @@ public:
         }
     }
 
-    void preverCopia(const QString &destino) override { s_.preverCopia(raiz_ + destino); }
-
-    std::function<void(const QString &ruta)> alEscribir;
-
-private:
     QString raiz_;
     ServiciosFicherosSistema s_;
 };
