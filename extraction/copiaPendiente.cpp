@@ -18,21 +18,22 @@ bool CopiaPendiente::colocar() &&
     return servicios_->colocarCopia(std::move(enMano_), documento_, destino_);
 }
 
-CopiaPendiente ServiciosFicheros::escribirConCopia(const FuenteTrozos &fuente, const QString &ruta,
-                                                   bool reemplazar, const TrozosEscritos &trozos,
+CopiaPendiente ServiciosFicheros::escribirConCopia(const FuenteTrozos &fuente,
+                                                   const Objetivo &objetivo, bool reemplazar,
+                                                   const TrozosEscritos &trozos,
                                                    const QString &destinoCopia)
 {
-    return CopiaPendiente(*this, ruta, destinoCopia,
-                          escribirCopiando(fuente, ruta, reemplazar, trozos, destinoCopia));
+    return CopiaPendiente(*this, objetivo.ruta, destinoCopia,
+                          escribirCopiando(fuente, objetivo, reemplazar, trozos, destinoCopia));
 }
 
 std::unique_ptr<CopiaPendiente::EnMano>
-ServiciosFicheros::escribirCopiando(const FuenteTrozos &fuente, const QString &ruta,
+ServiciosFicheros::escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo,
                                     bool reemplazar, const TrozosEscritos &trozos,
                                     const QString &destinoCopia)
 {
     Q_UNUSED(destinoCopia);
-    escribirDocumento(fuente, ruta, reemplazar, trozos);
+    escribirDocumento(fuente, objetivo, reemplazar, trozos);
     return {};
 }
 

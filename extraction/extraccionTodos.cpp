@@ -87,9 +87,10 @@ struct Ejecucion {
     bool existeCarpeta(const QString &ruta);
     bool olvidarCarpeta(const QString &ruta) { return carpetasConocidas.remove(ruta); }
     void procesarRegistro();
-    void escribir(const FuenteTrozos &documento, bool existia, const QString &destinoCopia);
-    void escribirUnaVez(const FuenteTrozos &documento, bool existia, const QString &destinoCopia,
-                        const TrozosEscritos &trozos);
+    void escribir(const FuenteTrozos &documento, const Objetivo &objetivo,
+                  const QString &destinoCopia);
+    void escribirUnaVez(const FuenteTrozos &documento, const Objetivo &objetivo, bool existia,
+                        const QString &destinoCopia, const TrozosEscritos &trozos);
     void copiar(bool hayAsignada, const QString &asignada);
     QString motivoSinCarpeta(const QString &asignada);
     void anotarLinea(const QString &linea);
@@ -128,18 +129,21 @@ bool Ejecucion::existeCarpeta(const QString &ruta)
     return true;
 }
 
-void Ejecucion::escribirUnaVez(const FuenteTrozos &documento, bool existia,
-                               const QString &destinoCopia, const TrozosEscritos &trozos)
+void Ejecucion::escribirUnaVez(const FuenteTrozos &documento, const Objetivo &objetivo,
+                               bool existia, const QString &destinoCopia,
+                               const TrozosEscritos &trozos)
 {
     if (destinoCopia.isEmpty())
-        ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+        ficheros.escribirDocumento(documento, objetivo, existia, trozos);
     else
         copiaPendiente.emplace(
-            ficheros.escribirConCopia(documento, registro.destino, existia, trozos, destinoCopia));
+            ficheros.escribirConCopia(documento, objetivo, existia, trozos, destinoCopia));
 }
 
-void Ejecucion::escribir(const FuenteTrozos &documento, bool existia, const QString &destinoCopia)
+void Ejecucion::escribir(const FuenteTrozos &documento, const Objetivo &objetivo,
+                         const QString &destinoCopia)
 {
+    const bool existia = objetivo.hayFichero;
     qint64 bytes = 0;
     TrozosEscritos trozos;
     if (observador)
@@ -149,14 +153,15 @@ void Ejecucion::escribir(const FuenteTrozos &documento, bool existia, const QStr
         };
     try {
         try {
-            escribirUnaVez(documento, existia, destinoCopia, trozos);
+            escribirUnaVez(documento, objetivo, existia, destinoCopia, trozos);
         } catch (const ErrorCarpetaNoExiste &) {
             // The slice folder was there for an earlier record: made again, as the record
             // would have made it, and written once more (nothing of the document was read).
             if (subcarpeta.isEmpty() || !olvidarCarpeta(subcarpeta))
                 throw;
+            // What was seen there before the folder went away tells nothing now.
             ficheros.crearCarpeta(subcarpeta);
-            escribirUnaVez(documento, existia, destinoCopia, trozos);
+            escribirUnaVez(documento, registro.destino, existia, destinoCopia, trozos);
         }
     } catch (const ErrorFicheroExistente &) {
         // Another run put it there after it was looked for: as if it had been there.
@@ -290,7 +295,8 @@ void Ejecucion::procesarRegistro()
     }
 
     registro.destino = carpetaBase + porcion + registro.nombre;
-    const bool existia = ficheros.comprobarNoEsFicheroPropio(registro.destino).hayFichero;
+    const Objetivo objetivo = ficheros.comprobarNoEsFicheroPropio(registro.destino);
+    const bool existia = objetivo.hayFichero;
     if (!existia || opciones.reemplazar) {
         if (consulta.esNulo(opciones.nombreCampoDocumento)) {
             registro.resultado = RegistroProcesado::Resultado::sinDocumento;
@@ -299,7 +305,7 @@ void Ejecucion::procesarRegistro()
             // The copy step copies this document into a folder known to be there: it may be
             // made from the bytes on their way into the document.
             const bool conCopia = hayAsignada && carpetasConocidas.contains(asignada);
-            escribir(consulta.documento(opciones.nombreCampoDocumento), existia,
+            escribir(consulta.documento(opciones.nombreCampoDocumento), objetivo,
                      conCopia ? asignada + registro.nombre : QString());
         }
     } else {

@@ -133,7 +133,7 @@ bool FicheroTemporal::abrirConNombre(mode_t modo)
     return false;
 }
 
-bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
+bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino, bool nadaVisto)
 {
     if (nombre_.isEmpty()) {
         colocado_ = ::linkat(AT_FDCWD, rutaProc(fd_).constData(), AT_FDCWD, destino.constData(),
@@ -161,11 +161,11 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
                 anotarCarencia(unidad_, Carencia::enlaces);
             // No hard links either (exFAT, FAT): a rename once nothing stands at destino.
             struct stat datos;
-            if (::lstat(destino.constData(), &datos) == 0) {
+            if (!nadaVisto && ::lstat(destino.constData(), &datos) == 0) {
                 errno = EEXIST;
                 return false;
             }
-            if (errno != ENOENT)
+            if (!nadaVisto && errno != ENOENT)
                 return false;
             colocado_ = ::rename(nombre_.constData(), destino.constData()) == 0;
         } else {

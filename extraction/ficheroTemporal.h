@@ -28,8 +28,11 @@ public:
     // Gives the complete file the name destino, never replacing what stands there: false with
     // errno set (EEXIST when something does). Where the file system can neither refuse
     // atomically nor link, the rename is made once nothing is found at destino: a file made
-    // by someone else in the instant between the two is replaced.
-    bool colocarSinReemplazar(const QByteArray &destino);
+    // by someone else in the instant between the two is replaced. nadaVisto: nothing stood at
+    // destino when it was last looked at, just before this file was begun; that look stands for
+    // the one before the rename (on such a drive a scan of the folder), and the instant then
+    // spans the writing of the file.
+    bool colocarSinReemplazar(const QByteArray &destino, bool nadaVisto);
     // Puts the complete file at destino in one step, replacing what stands there.
     bool colocarReemplazando(const QByteArray &destino);
     // Closes the file once it is in place; false with errno set when the close reports an error.

@@ -633,15 +633,16 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
 }
 
-ObjetivoVisto ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
+Objetivo ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
+    Objetivo objetivo(ruta);
     if (!rutaRepresentable(ruta))
-        return {};
-    FicherosPropios::Visto visto;
-    propios_.comprobar(ruta, &visto);
-    if (!visto.mirado)
-        return {existeFichero(ruta)};
-    return {visto.existe && !S_ISDIR(visto.datos.st_mode)};
+        return objetivo;
+    const FicherosPropios::Visto visto = FicherosPropios::Visto::mirar(QFile::encodeName(ruta));
+    propios_.comprobar(ruta, visto);
+    objetivo.hayFichero = visto.existe && !S_ISDIR(visto.datos.st_mode);
+    objetivo.nadaEnSitio = visto.nadaEnSitio;
+    return objetivo;
 }
 
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
@@ -707,7 +708,7 @@ bool ServiciosFicherosSistema::copiar(const QString &origen, const QString &dest
     if (::futimens(temporal.fd(), tiempos) != 0 && errno != EPERM)
         throw fallo(errno);
     anotarEscrito(temporal.fd(), carpeta);
-    if (!temporal.colocarSinReemplazar(rutaDestino)) {
+    if (!temporal.colocarSinReemplazar(rutaDestino, false)) {
         // Another run put a file there after it was looked for: as if it had been there.
         if (errno == EEXIST)
             return false;
@@ -741,7 +742,7 @@ bool ServiciosFicherosSistema::colocarEnMano(CopiaEnMano &copia, const QByteArra
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);
     anotarEscrito(fd, copia.carpeta.ruta);
-    if (!copia.temporal.colocarSinReemplazar(rutaDestino)) {
+    if (!copia.temporal.colocarSinReemplazar(rutaDestino, false)) {
         if (errno == EEXIST)
             return false;
         throw fallo(errno);
@@ -751,20 +752,21 @@ bool ServiciosFicherosSistema::colocarEnMano(CopiaEnMano &copia, const QByteArra
     return true;
 }
 
-void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, const QString &ruta,
-                                                 bool reemplazarFichero,
+void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente,
+                                                 const Objetivo &objetivo, bool reemplazarFichero,
                                                  const TrozosEscritos &trozos)
 {
-    escribirCopiando(fuente, ruta, reemplazarFichero, trozos, QString());
+    escribirCopiando(fuente, objetivo, reemplazarFichero, trozos, QString());
 }
 
 // The document goes into a file beside its target, then takes the target's place; its copy,
 // when one is to follow, is made beside the copy's target from the same pieces.
 std::unique_ptr<CopiaPendiente::EnMano>
-ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const QString &ruta,
+ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo,
                                            bool reemplazarFichero, const TrozosEscritos &trozos,
                                            const QString &destinoCopia)
 {
+    const QString &ruta = objetivo.ruta;
     const Destino destino = comprobarDestino(ruta);
     // A file made to replace another is private until it has the old one's mode.
     FicheroTemporal temporal;
@@ -784,7 +786,7 @@ ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const QSt
     std::unique_ptr<CopiaEnMano> copia = empezarCopia(destinoCopia);
     volcar(fuente, temporal.fd(), ruta, conCopia(copia, trozos));
     anotarEscrito(temporal.fd(), destino.carpeta.ruta);
-    colocarDocumento(temporal, destino.ruta, ruta, reemplazarFichero, copia);
+    colocarDocumento(temporal, destino.ruta, objetivo, reemplazarFichero, copia);
     if (temporal.fd() >= 0) {
         terminarCopia(copia, temporal.fd());
         if (!temporal.cerrar())
@@ -838,12 +840,13 @@ ServiciosFicherosSistema::empezarCopia(const QString &destinoCopia)
 
 // Puts the complete document in its place: replacing what stands there, or never.
 void ServiciosFicherosSistema::colocarDocumento(FicheroTemporal &temporal, const QByteArray &destino,
-                                                const QString &ruta, bool reemplazarFichero,
+                                                const Objetivo &objetivo, bool reemplazarFichero,
                                                 std::unique_ptr<CopiaEnMano> &copia)
 {
+    const QString &ruta = objetivo.ruta;
     if (reemplazarFichero)
         return reemplazar(temporal, destino, ruta, copia);
-    if (temporal.colocarSinReemplazar(destino))
+    if (temporal.colocarSinReemplazar(destino, objetivo.nadaEnSitio))
         return;
     const int error = errno;
     struct stat datos;
@@ -893,7 +896,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         // through FUSE, not mounted by this user) that is the drive's own, which it keeps.
         if ((error == ENOENT || error == ELOOP) && !darModoNuevo(temporal.fd(), 0666 & ~mascaraProceso()))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
+        if ((error == ENOENT && temporal.colocarSinReemplazar(destino, true))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
         // A file this user may not write is not replaced behind its back, and a folder cannot be.

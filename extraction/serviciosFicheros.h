@@ -16,10 +16,15 @@
 #include <sys/types.h>
 #include <utility>
 
-// What stands at a document's or a copy's path, seen by the one look that checked the path
-// against the program's own files; handed to whoever asks next, instead of a second look.
-struct ObjetivoVisto {
-    bool hayFichero = false;  // an entry that is not a folder, links followed
+// A document's or a copy's path, with what the one look that checked it against the
+// program's own files saw there: handed to the steps that follow instead of a second look. A
+// bare path carries no look.
+struct Objetivo {
+    Objetivo(QString ruta) : ruta(std::move(ruta)) {}  // NOLINT: a bare path is a target too
+
+    QString ruta;
+    bool hayFichero = false;   // an entry that is not a folder, links followed
+    bool nadaEnSitio = false;  // no entry at all, not even a link
 };
 
 // The file services that the extraction needs, behind one interface so that a run can be
@@ -43,12 +48,15 @@ public:
     virtual bool copiarSinReemplazar(const QString &origen, const QString &destino) = 0;
     // Throws ErrorExtraccion when ruta reaches one of the program's own files (FicherosPropios):
     // an extraction never writes them nor copies onto them. Services that hold no such files
-    // check nothing. What the look saw at ruta comes back, for the question that follows.
-    virtual ObjetivoVisto comprobarNoEsFicheroPropio(const QString &ruta) const
+    // check nothing. ruta comes back with what the look saw there.
+    virtual Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const
     {
-        return {existeFichero(ruta)};
+        Objetivo objetivo(ruta);
+        objetivo.hayFichero = existeFichero(ruta);
+        return objetivo;
     }
-    // Writes the document of fuente to ruta. It goes into a file beside ruta that takes its
+    // Writes the document of fuente to ruta (objetivo's path; what a look saw there spares the
+    // writer its own where the drive cannot refuse to replace by itself). It goes into a file beside ruta that takes its
     // place only once complete, so a failure leaves nothing behind and leaves a file that stood
     // at ruta as it was. A replaced file is replaced whole, by rename: the new one keeps the
     // old one's group, owner (where the user may give it), mode without setuid and setgid, ACL
@@ -58,11 +66,11 @@ public:
     // and the space for it is taken. With reemplazar false a file that stands at ruta is never
     // replaced: ErrorFicheroExistente. A name longer than the file system takes fails. Throws
     // ErrorExtraccion or the source's error. trozos, when given, sees the bytes as they go in.
-    virtual void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
-                                   const TrozosEscritos &trozos) = 0;
+    virtual void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo,
+                                   bool reemplazar, const TrozosEscritos &trozos) = 0;
     // escribirDocumento, for a document that is then to be copied to destinoCopia: the copy
     // that comes back takes its place there. Nothing stands at destinoCopia before then.
-    CopiaPendiente escribirConCopia(const FuenteTrozos &fuente, const QString &ruta,
+    CopiaPendiente escribirConCopia(const FuenteTrozos &fuente, const Objetivo &objetivo,
                                     bool reemplazar, const TrozosEscritos &trozos,
                                     const QString &destinoCopia);
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
@@ -72,7 +80,7 @@ protected:
     // The steps of escribirConCopia and CopiaPendiente::colocar. The base makes no copy while
     // the document streams, and copies the file when the copy is to take its place.
     virtual std::unique_ptr<CopiaPendiente::EnMano>
-    escribirCopiando(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                      const TrozosEscritos &trozos, const QString &destinoCopia);
     virtual bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano,
                               const QString &origen, const QString &destino);
@@ -93,8 +101,8 @@ public:
     bool existeFichero(const QString &ruta) const override;
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
-    ObjetivoVisto comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const override;
+    void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                            const TrozosEscritos &trozos) override;
     // One flush for each file system written to since the last one, not for every file
     // system of the machine.
@@ -102,7 +110,7 @@ public:
 
 protected:
     std::unique_ptr<CopiaPendiente::EnMano>
-    escribirCopiando(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                      const TrozosEscritos &trozos, const QString &destinoCopia) override;
     bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano, const QString &origen,
                       const QString &destino) override;
@@ -116,7 +124,7 @@ private:
     std::unique_ptr<CopiaEnMano> empezarCopia(const QString &destinoCopia);
     static void terminarCopia(std::unique_ptr<CopiaEnMano> &copia, int fd);
     void colocarDocumento(class FicheroTemporal &temporal, const QByteArray &destino,
-                          const QString &ruta, bool reemplazarFichero,
+                          const Objetivo &objetivo, bool reemplazarFichero,
                           std::unique_ptr<CopiaEnMano> &copia);
     void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta,
                     std::unique_ptr<CopiaEnMano> &copia);

@@ -33,18 +33,20 @@ public:
     {
         return s_.copiarSinReemplazar(raiz_ + origen, raiz_ + destino);
     }
-    ObjetivoVisto comprobarNoEsFicheroPropio(const QString &ruta) const override
+    Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const override
     {
         try {
-            return s_.comprobarNoEsFicheroPropio(raiz_ + ruta);
+            Objetivo objetivo = s_.comprobarNoEsFicheroPropio(raiz_ + ruta);
+            objetivo.ruta = ruta;
+            return objetivo;
         } catch (const ErrorExtraccion &e) {
             throw ErrorExtraccion(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         }
     }
-    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                            const TrozosEscritos &trozos) override
     {
-        enRaiz(ruta, [&] { s_.escribirDocumento(fuente, raiz_ + ruta, reemplazar, trozos); });
+        enRaiz(objetivo, [&](const Objetivo &real) { s_.escribirDocumento(fuente, real, reemplazar, trozos); });
     }
 
     std::function<void(const QString &ruta)> alEscribir;
@@ -56,13 +58,13 @@ protected:
         CopiaPendiente copia;
     };
     std::unique_ptr<CopiaPendiente::EnMano>
-    escribirCopiando(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                      const TrozosEscritos &trozos, const QString &destinoCopia) override
     {
         std::unique_ptr<CopiaPendiente::EnMano> copia;
-        enRaiz(ruta, [&] {
+        enRaiz(objetivo, [&](const Objetivo &real) {
             copia = std::make_unique<CopiaEnRaiz>(
-                s_.escribirConCopia(fuente, raiz_ + ruta, reemplazar, trozos, raiz_ + destinoCopia));
+                s_.escribirConCopia(fuente, real, reemplazar, trozos, raiz_ + destinoCopia));
         });
         return copia;
     }
@@ -78,12 +80,14 @@ private:
     // Writes a document; the messages name the path as the program sees it, without the
     // temporary root.
     template <typename Escribir>
-    void enRaiz(const QString &ruta, const Escribir &escribir)
+    void enRaiz(const Objetivo &objetivo, const Escribir &escribir)
     {
         if (alEscribir)
-            alEscribir(ruta);
+            alEscribir(objetivo.ruta);
+        Objetivo real = objetivo;
+        real.ruta = raiz_ + objetivo.ruta;
         try {
-            escribir();
+            escribir(real);
         } catch (const ErrorFicheroExistente &e) {
             throw ErrorFicheroExistente(QString::fromUtf8(e.what()).replace(raiz_, QString()));
         } catch (const ErrorCarpetaNoExiste &e) {
