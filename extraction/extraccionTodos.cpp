@@ -159,8 +159,8 @@ void Ejecucion::escribir(const FuenteTrozos &documento, const Objetivo &objetivo
             // would have made it, and written once more (nothing of the document was read).
             if (subcarpeta.isEmpty() || !olvidarCarpeta(subcarpeta))
                 throw;
-            // What was seen there before the folder went away tells nothing now.
             ficheros.crearCarpeta(subcarpeta);
+            // What was seen there before the folder went away tells nothing now.
             escribirUnaVez(documento, registro.destino, existia, destinoCopia, trozos);
         }
     } catch (const ErrorFicheroExistente &) {

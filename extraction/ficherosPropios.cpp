@@ -4,9 +4,9 @@
 #include "partirRuta.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace {

@@ -10,6 +10,9 @@
 #ifndef STATX_MNT_ID
 #define STATX_MNT_ID 0x00001000U
 #endif
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
 
 namespace {
 
@@ -36,13 +39,16 @@ CarpetaVista mirarCarpeta(const QByteArray &ruta)
     CarpetaVista vista;
     vista.ruta = ruta;
     struct statx datos;
-    if (::statx(AT_FDCWD, ruta.constData(), 0, STATX_INO | STATX_MNT_ID, &datos) != 0)
+    // The mount's unique id (Linux 6.8) is never given again; before it, a kernel answers with
+    // the mount's id, which a later mount may reuse, but rarely with the same device number.
+    if (::statx(AT_FDCWD, ruta.constData(), 0, STATX_INO | STATX_MNT_ID_UNIQUE, &datos) != 0)
         return vista;
     vista.existe = true;
     vista.nodo = ino_t(datos.stx_ino);
     vista.unidad.dispositivo = makedev(datos.stx_dev_major, datos.stx_dev_minor);
     // A kernel without mount ids (before 5.8) leaves the device number alone.
-    vista.unidad.montaje = (datos.stx_mask & STATX_MNT_ID) ? datos.stx_mnt_id : 0;
+    vista.unidad.montaje =
+        (datos.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) ? datos.stx_mnt_id : 0;
     vista.unidad.conocida = true;
     return vista;
 }

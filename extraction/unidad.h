@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 // A mounted drive: its device number and the id of its mount. A device number alone could
-// name the next drive mounted there; the mount's id changes with every mount.
+// name the next drive mounted there (FUSE drives take anonymous numbers, freed at unmount);
+// the mount's id changes with every mount.
 struct Unidad {
     dev_t dispositivo = 0;
     quint64 montaje = 0;
