@@ -3,6 +3,7 @@
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "temporalPendiente.h"
+#include "unidad.h"
 #include "comun/ficherosPrueba.h"
 #include "comun/procesoAparte.h"
 
@@ -860,6 +861,26 @@ private slots:
                             + "/copia.pdf: No space left on device");
         QCOMPARE(entradas(disco), QStringList());
         QVERIFY(leer(c_ + "/doc.pdf") == valor);
+    }
+
+    // What a drive was found to lack is kept for that mount alone: another drive mounted in its
+    // place, even under the same device number, is asked again.
+    void carenciaPorMontaje()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs");
+        const QString disco = c_ + "/disco";
+        const QByteArray nativa = QFile::encodeName(disco);
+        QVERIFY(QDir().mkpath(disco));
+        if (!montarDiscoPequeno(disco, 1 << 20))
+            QSKIP("cannot mount a small tmpfs");
+        anotarCarencia(mirarCarpeta(nativa).unidad, Carencia::enlaces);
+        QVERIFY(carece(mirarCarpeta(nativa).unidad, Carencia::enlaces));
+        QVERIFY(!carece(mirarCarpeta(nativa).unidad, Carencia::renombrarSinReemplazar));
+        QCOMPARE(QProcess::execute("umount", {disco}), 0);
+        montados_.removeOne(disco);
+        QVERIFY(montarDiscoPequeno(disco, 1 << 20));
+        QVERIFY(!carece(mirarCarpeta(nativa).unidad, Carencia::enlaces));
     }
 
     // A replaced file is as the old one was: the default ACL of its folder, which a new file
