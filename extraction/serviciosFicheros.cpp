@@ -93,6 +93,20 @@ int abrirExistente(const QByteArray &destino)
     return ::open(destino.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
+// Throws why no file could be begun beside ruta (error); returns only where the folder takes
+// no new file but the file that stands there may be rewritten in place.
+void comprobarSinTemporal(const QString &ruta, int error, bool reemplazarFichero)
+{
+    // The hidden file's name is short: only the folder's path can be too long for it.
+    if (error == ENAMETOOLONG)
+        throw ErrorExtraccion(mensajeRutaLarga(ruta));
+    // The folder went away (or never was): said apart, since nothing was read yet.
+    if (error == ENOENT)
+        throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
+    if (!reemplazarFichero || (error != EACCES && error != EPERM && error != EROFS))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
+}
+
 // Streams the document into fd, straight from its pieces.
 void volcar(const FuenteTrozos &fuente, int fd, const QString &ruta, const TrozosEscritos &trozos)
 {
@@ -772,14 +786,7 @@ ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const Obj
     FicheroTemporal temporal;
     if (!temporal.abrir(destino.carpeta, reemplazarFichero ? 0600 : 0666)) {
         const int error = errno;
-        // The hidden file's name is short: only the folder's path can be too long for it.
-        if (error == ENAMETOOLONG)
-            throw ErrorExtraccion(mensajeRutaLarga(ruta));
-        // The folder went away (or never was): said apart, since nothing was read yet.
-        if (error == ENOENT)
-            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
-        if (!reemplazarFichero || (error != EACCES && error != EPERM && error != EROFS))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
+        comprobarSinTemporal(ruta, error, reemplazarFichero);
         return escribirSinCarpeta(fuente, ruta, destino, error, trozos, destinoCopia);
     }
     limpiarRestosUnaVez(destino.carpeta.ruta);
