@@ -203,18 +203,15 @@ bool copiarAtributosExtendidos(int viejo, int nuevo)
         if (std::strcmp(nombre, nombreAcl) == 0)
             hayAcl = true;
     }
-    if (hayAcl || ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA
-        || errno == ENOTSUP || errno == ENOSYS)
+    if (hayAcl)
         return true;
-    // ntfs-3g refuses the removal to all but root even where there is nothing to remove: what
-    // counts is that the new file has none.
-    if (errno != EPERM)
-        return false;
+    // What counts is that the new file has none: asked first, since ext4 journals a removal
+    // even where there is nothing to remove, and ntfs-3g refuses it to all but root.
     if (::fgetxattr(nuevo, nombreAcl, nullptr, 0) < 0
         && (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS))
         return true;
-    errno = EPERM;
-    return false;
+    return ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+           || errno == ENOSYS;
 }
 
 // Gives fd the mode modo; true also where the file system keeps a mode of its own (exFAT,
