@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <optional>
+
 namespace {
 
 // A folder of a list made on Windows (D:\Copias) is no absolute path here: it would be made
@@ -76,6 +78,8 @@ struct Ejecucion {
 
     // What the record came to, as far as it got; the failure line names its path.
     RegistroProcesado registro;
+    // The copy of the record's document, made while it was written, waiting to take its place.
+    std::optional<CopiaPendiente> copiaPendiente;
     // A line or the observer could not take the record: the run ends, but no record is to
     // blame.
     bool fallaAlInformar = false;
@@ -83,7 +87,10 @@ struct Ejecucion {
     bool existeCarpeta(const QString &ruta);
     bool olvidarCarpeta(const QString &ruta) { return carpetasConocidas.remove(ruta); }
     void procesarRegistro();
-    void escribir(const FuenteTrozos &documento, bool existia);
+    void escribir(const FuenteTrozos &documento, const Objetivo &objetivo,
+                  const QString &destinoCopia);
+    void escribirUnaVez(const FuenteTrozos &documento, const Objetivo &objetivo, bool existia,
+                        const QString &destinoCopia, const TrozosEscritos &trozos);
     void copiar(bool hayAsignada, const QString &asignada);
     QString motivoSinCarpeta(const QString &asignada);
     void anotarLinea(const QString &linea);
@@ -122,8 +129,21 @@ bool Ejecucion::existeCarpeta(const QString &ruta)
     return true;
 }
 
-void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
+void Ejecucion::escribirUnaVez(const FuenteTrozos &documento, const Objetivo &objetivo,
+                               bool existia, const QString &destinoCopia,
+                               const TrozosEscritos &trozos)
 {
+    if (destinoCopia.isEmpty())
+        ficheros.escribirDocumento(documento, objetivo, existia, trozos);
+    else
+        copiaPendiente.emplace(
+            ficheros.escribirConCopia(documento, objetivo, existia, trozos, destinoCopia));
+}
+
+void Ejecucion::escribir(const FuenteTrozos &documento, const Objetivo &objetivo,
+                         const QString &destinoCopia)
+{
+    const bool existia = objetivo.hayFichero;
     qint64 bytes = 0;
     TrozosEscritos trozos;
     if (observador)
@@ -133,14 +153,15 @@ void Ejecucion::escribir(const FuenteTrozos &documento, bool existia)
         };
     try {
         try {
-            ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+            escribirUnaVez(documento, objetivo, existia, destinoCopia, trozos);
         } catch (const ErrorCarpetaNoExiste &) {
             // The slice folder was there for an earlier record: made again, as the record
             // would have made it, and written once more (nothing of the document was read).
             if (subcarpeta.isEmpty() || !olvidarCarpeta(subcarpeta))
                 throw;
             ficheros.crearCarpeta(subcarpeta);
-            ficheros.escribirDocumento(documento, registro.destino, existia, trozos);
+            // What was seen there before the folder went away tells nothing now.
+            escribirUnaVez(documento, registro.destino, existia, destinoCopia, trozos);
         }
     } catch (const ErrorFicheroExistente &) {
         // Another run put it there after it was looked for: as if it had been there.
@@ -172,7 +193,13 @@ void Ejecucion::copiar(bool hayAsignada, const QString &asignada)
                 return;
             }
             try {
-                copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
+                if (copiaPendiente) {
+                    CopiaPendiente copia = std::move(*copiaPendiente);
+                    copiaPendiente.reset();
+                    copiada = std::move(copia).colocar();
+                } else {
+                    copiada = ficheros.copiarSinReemplazar(destino, registro.rutaCopia);
+                }
                 registro.errorCopia.clear();
             } catch (const ErrorExtraccion &error) {
                 registro.errorCopia = QString::fromUtf8(error.what());
@@ -239,6 +266,7 @@ void Ejecucion::procesarRegistro()
     const qint64 numero = registro.numero + 1;
     registro = RegistroProcesado();
     registro.numero = numero;
+    copiaPendiente.reset();
     registro.nombre =
         nombreDocumento(consulta.texto(opciones.nombreCampoNombre));
     comprobarNombreDocumento(registro.nombre);
@@ -267,8 +295,8 @@ void Ejecucion::procesarRegistro()
     }
 
     registro.destino = carpetaBase + porcion + registro.nombre;
-    ficheros.comprobarNoEsFicheroPropio(registro.destino);
-    const bool existia = ficheros.existeFichero(registro.destino);
+    const Objetivo objetivo = ficheros.comprobarNoEsFicheroPropio(registro.destino);
+    const bool existia = objetivo.hayFichero;
     if (!existia || opciones.reemplazar) {
         if (consulta.esNulo(opciones.nombreCampoDocumento)) {
             registro.resultado = RegistroProcesado::Resultado::sinDocumento;
@@ -276,9 +304,9 @@ void Ejecucion::procesarRegistro()
         } else {
             // The copy step copies this document into a folder known to be there: it may be
             // made from the bytes on their way into the document.
-            if (hayAsignada && carpetasConocidas.contains(asignada))
-                ficheros.preverCopia(asignada + registro.nombre);
-            escribir(consulta.documento(opciones.nombreCampoDocumento), existia);
+            const bool conCopia = hayAsignada && carpetasConocidas.contains(asignada);
+            escribir(consulta.documento(opciones.nombreCampoDocumento), objetivo,
+                     conCopia ? asignada + registro.nombre : QString());
         }
     } else {
         registro.resultado = RegistroProcesado::Resultado::noReemplazado;
@@ -310,7 +338,7 @@ qint64 extraerTodos(RegistrosExtraccion &consulta, const OpcionesExtraccion &opc
     const EnDiscoAlTerminar enDisco{ficheros};
     consulta.primero();
     Ejecucion ejecucion{consulta, opciones, carpetaAsignada, ficheros, anotar, observador, {}, 0, 0,
-                        {}, {}, {}, false};
+                        {}, {}, {}, {}, false};
     ejecucion.carpetaBase = opciones.ruta + separadorRuta();
     if (opciones.separar) {
         ejecucion.inicio = convertirTextoEnteroOError(opciones.posInicio);

@@ -3,7 +3,6 @@
 #include "temporalPendiente.h"
 
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -93,11 +92,12 @@ void FicheroTemporal::limpiarRestos(const QByteArray &carpeta)
     ::closedir(dir);
 }
 
-bool FicheroTemporal::abrir(const QByteArray &carpeta, mode_t modo)
+bool FicheroTemporal::abrir(const CarpetaVista &carpeta, mode_t modo)
 {
-    carpeta_ = carpeta;
-    if (hayProc()) {
-        fd_ = ::open(carpeta.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, modo);
+    carpeta_ = carpeta.ruta;
+    unidad_ = carpeta.unidad;
+    if (hayProc() && !carece(unidad_, Carencia::ficherosSinNombre)) {
+        fd_ = ::open(carpeta_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, modo);
         if (fd_ >= 0) {
             // Held too: the hidden name it takes for a replacing rename is then no leftover.
             ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -106,6 +106,7 @@ bool FicheroTemporal::abrir(const QByteArray &carpeta, mode_t modo)
         // The file system (or the kernel) has no unnamed files.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
+        anotarCarencia(unidad_, Carencia::ficherosSinNombre);
     }
     return abrirConNombre(modo);
 }
@@ -132,7 +133,7 @@ bool FicheroTemporal::abrirConNombre(mode_t modo)
     return false;
 }
 
-bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
+bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino, bool nadaVisto)
 {
     if (nombre_.isEmpty()) {
         colocado_ = ::linkat(AT_FDCWD, rutaProc(fd_).constData(), AT_FDCWD, destino.constData(),
@@ -141,35 +142,30 @@ bool FicheroTemporal::colocarSinReemplazar(const QByteArray &destino)
         return colocado_;
     }
     // renameat2 refuses atomically; link() does where the file system lacks RENAME_NOREPLACE.
-    // What a file system was found to lack is not asked again (through FUSE each question is
-    // a trip to its daemon).
-    static QSet<dev_t> sinNoReemplazar, sinEnlaces;
-    struct stat propio;
-    const bool conocido = ::fstat(fd_, &propio) == 0;
-    const bool conNoReemplazar = !conocido || !sinNoReemplazar.contains(propio.st_dev);
-    const bool conEnlaces = !conocido || !sinEnlaces.contains(propio.st_dev);
+    const bool conNoReemplazar = !carece(unidad_, Carencia::renombrarSinReemplazar);
+    const bool conEnlaces = !carece(unidad_, Carencia::enlaces);
     if (conNoReemplazar
         && ::renameat2(AT_FDCWD, nombre_.constData(), AT_FDCWD, destino.constData(),
                        RENAME_NOREPLACE)
                == 0) {
         colocado_ = true;
     } else if (!conNoReemplazar || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        if (conocido && conNoReemplazar)
-            sinNoReemplazar.insert(propio.st_dev);
+        if (conNoReemplazar)
+            anotarCarencia(unidad_, Carencia::renombrarSinReemplazar);
         if (conEnlaces && ::link(nombre_.constData(), destino.constData()) == 0) {
             colocado_ = true;
             ::unlink(nombre_.constData());
         } else if (!conEnlaces || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS
                    || errno == EMLINK) {
-            if (conocido && conEnlaces && errno != EMLINK)
-                sinEnlaces.insert(propio.st_dev);
+            if (conEnlaces && errno != EMLINK)
+                anotarCarencia(unidad_, Carencia::enlaces);
             // No hard links either (exFAT, FAT): a rename once nothing stands at destino.
             struct stat datos;
-            if (::lstat(destino.constData(), &datos) == 0) {
+            if (!nadaVisto && ::lstat(destino.constData(), &datos) == 0) {
                 errno = EEXIST;
                 return false;
             }
-            if (errno != ENOENT)
+            if (!nadaVisto && errno != ENOENT)
                 return false;
             colocado_ = ::rename(nombre_.constData(), destino.constData()) == 0;
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unidad.h"
+
 #include <QByteArray>
 #include <sys/types.h>
 
@@ -17,8 +19,8 @@ public:
     FicheroTemporal &operator=(const FicheroTemporal &) = delete;
 
     // false, with errno set, when no file can be made in carpeta. modo is the mode it is made
-    // with (the umask applies).
-    bool abrir(const QByteArray &carpeta, mode_t modo = 0666);
+    // with (the umask applies). What carpeta's drive was found to lack is not tried again.
+    bool abrir(const CarpetaVista &carpeta, mode_t modo = 0666);
     int fd() const { return fd_; }
     // The file has a hidden name in its folder (the file system has no unnamed files).
     bool tieneNombre() const { return !nombre_.isEmpty(); }
@@ -26,8 +28,11 @@ public:
     // Gives the complete file the name destino, never replacing what stands there: false with
     // errno set (EEXIST when something does). Where the file system can neither refuse
     // atomically nor link, the rename is made once nothing is found at destino: a file made
-    // by someone else in the instant between the two is replaced.
-    bool colocarSinReemplazar(const QByteArray &destino);
+    // by someone else in the instant between the two is replaced. nadaVisto: nothing stood at
+    // destino when it was last looked at, just before this file was begun; that look stands for
+    // the one before the rename (on such a drive a scan of the folder), and the instant then
+    // spans the writing of the file.
+    bool colocarSinReemplazar(const QByteArray &destino, bool nadaVisto);
     // Puts the complete file at destino in one step, replacing what stands there.
     bool colocarReemplazando(const QByteArray &destino);
     // Closes the file once it is in place; false with errno set when the close reports an error.
@@ -44,6 +49,7 @@ private:
     QByteArray nombreOculto() const;
 
     QByteArray carpeta_;
+    Unidad unidad_;
     QByteArray nombre_;  // the hidden name, when the file has one
     int fd_ = -1;
     bool colocado_ = false;

@@ -4,6 +4,7 @@
 #include "partirRuta.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -95,18 +96,31 @@ QString FicherosPropios::ficheroDe(int fd) const
     return {};
 }
 
-QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) const
+FicherosPropios::Visto FicherosPropios::Visto::mirar(const QByteArray &ruta)
+{
+    Visto visto;
+    // One look where no link stands there: on exFAT through FUSE each is a scan of the folder.
+    if (::lstat(ruta.constData(), &visto.datos) != 0) {
+        visto.nadaEnSitio = errno == ENOENT;
+        return visto;
+    }
+    visto.existe = !S_ISLNK(visto.datos.st_mode) || ::stat(ruta.constData(), &visto.datos) == 0;
+    return visto;
+}
+
+QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta) const
 {
     if (propios_.isEmpty())
         return {};
-    struct stat datos;
-    // What stands there, a link followed: writing through it would reach its target.
-    const bool existe = ::stat(ruta.constData(), &datos) == 0;
-    if (visto) {
-        visto->mirado = true;
-        visto->existe = existe;
-        visto->datos = datos;
-    }
+    return ficheroAlcanzado(ruta, Visto::mirar(ruta));
+}
+
+QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, const Visto &visto) const
+{
+    if (propios_.isEmpty())
+        return {};
+    const bool existe = visto.existe;
+    const struct stat &datos = visto.datos;
     if (existe) {
         for (const Propio &propio : propios_)
             if (propio.conIdentidad && propio.identidad.dispositivo == datos.st_dev
@@ -136,7 +150,7 @@ QString FicherosPropios::ficheroAlcanzado(const QByteArray &ruta, Visto *visto) 
     return {};
 }
 
-void FicherosPropios::comprobar(const QString &ruta, Visto *visto) const
+void FicherosPropios::comprobar(const QString &ruta, const Visto &visto) const
 {
     if (ficheroAlcanzado(QFile::encodeName(ruta), visto).isEmpty())
         return;

@@ -21,20 +21,23 @@ public:
     // A file the caller holds open (the manifest, the log): known by the descriptor's identity.
     void anadir(int fd, const QString &ruta);
 
-    // What the check saw standing at a path (stat, links followed), for a caller who would ask
-    // the same next: mirado false when it did not look.
+    // What stands at a path, looked at once: datos with links followed (writing through a link
+    // would reach its target), and whether there is no entry at all, not even a link.
     struct Visto {
-        bool mirado = false;
         bool existe = false;
+        bool nadaEnSitio = false;
         struct stat datos {};
+        static Visto mirar(const QByteArray &ruta);
     };
 
-    // The own file that ruta (a native path) reaches, or an empty string when it reaches none.
-    QString ficheroAlcanzado(const QByteArray &ruta, Visto *visto = nullptr) const;
+    // The own file that ruta (a native path) reaches, or an empty string when it reaches none;
+    // visto is what stands at ruta.
+    QString ficheroAlcanzado(const QByteArray &ruta, const Visto &visto) const;
+    QString ficheroAlcanzado(const QByteArray &ruta) const;
     // The own file that the open file fd is, or an empty string.
     QString ficheroDe(int fd) const;
     // Throws ErrorExtraccion naming ruta when it reaches one of them.
-    void comprobar(const QString &ruta, Visto *visto = nullptr) const;
+    void comprobar(const QString &ruta, const Visto &visto) const;
 
 private:
     struct Identidad {

@@ -35,3 +35,13 @@ QString nombreDeRuta(const QString &ruta)
     partirRuta(ruta, carpeta, nombre);
     return nombre;
 }
+
+bool subirCarpeta(QByteArray &carpeta)
+{
+    if (carpeta == "/" || carpeta == ".")
+        return false;
+    QByteArray padre, nombre;
+    partirRuta(carpeta, padre, nombre);
+    carpeta = padre;
+    return true;
+}

@@ -10,3 +10,7 @@ void partirRuta(const QString &ruta, QString &carpeta, QString &nombre);
 
 QString carpetaDeRuta(const QString &ruta);
 QString nombreDeRuta(const QString &ruta);
+
+// Puts in carpeta its parent folder, for a walk up to the nearest folder that is there (a folder
+// a dry run would make lies on that one's drive); false, carpeta unchanged, at "/" and at ".".
+bool subirCarpeta(QByteArray &carpeta);

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -92,6 +91,20 @@ private:
 int abrirExistente(const QByteArray &destino)
 {
     return ::open(destino.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Throws why no file could be begun beside ruta (error); returns only where the folder takes
+// no new file but the file that stands there may be rewritten in place.
+void comprobarSinTemporal(const QString &ruta, int error, bool reemplazarFichero)
+{
+    // The hidden file's name is short: only the folder's path can be too long for it.
+    if (error == ENAMETOOLONG)
+        throw ErrorExtraccion(mensajeRutaLarga(ruta));
+    // The folder went away (or never was): said apart, since nothing was read yet.
+    if (error == ENOENT)
+        throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
+    if (!reemplazarFichero || (error != EACCES && error != EPERM && error != EROFS))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error));
 }
 
 // Streams the document into fd, straight from its pieces.
@@ -190,18 +203,15 @@ bool copiarAtributosExtendidos(int viejo, int nuevo)
         if (std::strcmp(nombre, nombreAcl) == 0)
             hayAcl = true;
     }
-    if (hayAcl || ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA
-        || errno == ENOTSUP || errno == ENOSYS)
+    if (hayAcl)
         return true;
-    // ntfs-3g refuses the removal to all but root even where there is nothing to remove: what
-    // counts is that the new file has none.
-    if (errno != EPERM)
-        return false;
+    // What counts is that the new file has none: asked first, since ext4 journals a removal
+    // even where there is nothing to remove, and ntfs-3g refuses it to all but root.
     if (::fgetxattr(nuevo, nombreAcl, nullptr, 0) < 0
         && (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS))
         return true;
-    errno = EPERM;
-    return false;
+    return ::fremovexattr(nuevo, nombreAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+           || errno == ENOSYS;
 }
 
 // Gives fd the mode modo; true also where the file system keeps a mode of its own (exFAT,
@@ -312,11 +322,7 @@ bool reservar(int fd, off_t desde, off_t hasta)
 // it, and nothing is rewritten there.
 void asegurarSobrescritura(int fd, off_t longitud, const QString &ruta)
 {
-    struct statfs sistema;
-    if (::fstatfs(fd, &sistema) != 0)
-        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-    const auto tipo = static_cast<unsigned long>(sistema.f_type);
-    if (tipo == 0x9123683eUL || tipo == 0xca451a4eUL || tipo == 0x2fc12fc1UL)  // Btrfs, bcachefs, ZFS
+    if (sistemaFicherosDe(fd).copiaAlEscribir)
         throw ErrorExtraccion(
             QStringLiteral("Cannot write file %1: it can only be rewritten where it stands, and "
                            "on a copy-on-write file system a full disk would leave it half "
@@ -434,10 +440,7 @@ QString mensajeNombreLargo(const QString &ruta)
     // A folder a dry run would make is asked through the nearest one that is there.
     long maximo = -1;
     while ((maximo = ::pathconf(carpeta.constData(), _PC_NAME_MAX)) <= 0 && errno == ENOENT
-           && carpeta.contains('/') && carpeta != "/") {
-        QByteArray padre, ultimo;
-        partirRuta(carpeta, padre, ultimo);
-        carpeta = padre;
+           && subirCarpeta(carpeta)) {
     }
     if (maximo <= 0 || nombre.size() <= maximo)
         return {};
@@ -560,15 +563,38 @@ void comprobarNombreRepresentable(const QString &texto)
         QStringLiteral("Invalid character in file name \"%1\"").arg(textoVisible(texto)));
 }
 
-struct ServiciosFicherosSistema::CopiaEnMano {
-    QByteArray carpeta;
+class ServiciosFicherosSistema::CopiaEnMano : public CopiaPendiente::EnMano {
+public:
+    CarpetaVista carpeta;
     FicheroTemporal temporal;
-    QString origen;   // the document's path
-    QString destino;
-    bool completa = false;  // the document is complete, and its mode and time known
+    // Known once the document is complete.
     mode_t modo = 0;
     struct timespec modificado {};
 };
+
+struct ServiciosFicherosSistema::Destino {
+    QByteArray ruta;
+    CarpetaVista carpeta;
+};
+
+namespace {
+
+// The pieces go into the copy in hand as they go into the document; a copy that cannot take
+// them is dropped, and made from the file afterwards.
+template <typename Copia>
+TrozosEscritos conCopia(Copia &copia, const TrozosEscritos &trozos)
+{
+    if (!copia)
+        return trozos;
+    return [&copia, &trozos](const char *datos, qint64 longitud) {
+        if (copia && !escribirTodo(copia->temporal.fd(), datos, longitud))
+            copia.reset();
+        if (trozos)
+            trozos(datos, longitud);
+    };
+}
+
+} // namespace
 
 ServiciosFicherosSistema::ServiciosFicherosSistema() = default;
 ServiciosFicherosSistema::ServiciosFicherosSistema(FicherosPropios propios)
@@ -577,47 +603,35 @@ ServiciosFicherosSistema::ServiciosFicherosSistema(FicherosPropios propios)
 }
 ServiciosFicherosSistema::~ServiciosFicherosSistema() = default;
 
-void ServiciosFicherosSistema::preverCopia(const QString &destino)
-{
-    copiaPrevista_ = destino;
-}
-
 // The document's mode and time, for its copy in hand, once it is complete: fd is its file,
 // about to be closed.
-void ServiciosFicherosSistema::notarDocumento(int fd)
+void ServiciosFicherosSistema::terminarCopia(std::unique_ptr<CopiaEnMano> &copia, int fd)
 {
-    if (!enCurso_)
+    if (!copia)
         return;
     struct stat datos;
     if (::fstat(fd, &datos) != 0) {
-        enCurso_.reset();
+        copia.reset();
         return;
     }
-    enCurso_->modo = modoDeCopia(fd, datos.st_mode);
-    enCurso_->modificado = datos.st_mtim;
-    enCurso_->completa = true;
+    copia->modo = modoDeCopia(fd, datos.st_mode);
+    copia->modificado = datos.st_mtim;
 }
 
 bool ServiciosFicherosSistema::existeCarpeta(const QString &ruta) const
 {
-    visto_.mirado = false;
     struct stat datos;
     return estado(ruta, datos) && S_ISDIR(datos.st_mode);
 }
 
 bool ServiciosFicherosSistema::existeFichero(const QString &ruta) const
 {
-    if (visto_.mirado && ruta == rutaVista_) {
-        visto_.mirado = false;
-        return visto_.existe && !S_ISDIR(visto_.datos.st_mode);
-    }
     struct stat datos;
     return estado(ruta, datos) && !S_ISDIR(datos.st_mode);
 }
 
 void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
 {
-    visto_.mirado = false;
     if (ruta.isEmpty() || !rutaRepresentable(ruta))
         return;
     // Not made through another user's link: what would go in it fails then with the reason.
@@ -625,23 +639,40 @@ void ServiciosFicherosSistema::crearCarpeta(const QString &ruta)
     partirRuta(QFile::encodeName(ruta), carpeta, nombre);
     if (nombre.isEmpty())
         partirRuta(QByteArray(carpeta), carpeta, nombre);
-    if (!enlaceAjenoEn(carpeta).isEmpty())
+    if (!enlaceAjenoEn(mirarCarpeta(carpeta)).isEmpty())
         return;
     ::mkdir(QFile::encodeName(ruta).constData(), 0777);
 }
 
-void ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
+Objetivo ServiciosFicherosSistema::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
-    visto_.mirado = false;
+    Objetivo objetivo(ruta);
     if (!rutaRepresentable(ruta))
-        return;
-    rutaVista_ = ruta;
-    propios_.comprobar(ruta, &visto_);
+        return objetivo;
+    const FicherosPropios::Visto visto = FicherosPropios::Visto::mirar(QFile::encodeName(ruta));
+    propios_.comprobar(ruta, visto);
+    objetivo.hayFichero = visto.existe && !S_ISDIR(visto.datos.st_mode);
+    objetivo.nadaEnSitio = visto.nadaEnSitio;
+    return objetivo;
 }
 
 bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const QString &destino)
 {
-    visto_.mirado = false;
+    return copiar(origen, destino, nullptr);
+}
+
+bool ServiciosFicherosSistema::colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano,
+                                            const QString &origen, const QString &destino)
+{
+    // Only this class's escribirCopiando made it.
+    return copiar(origen, destino, static_cast<CopiaEnMano *>(enMano.get()));
+}
+
+// Copies origen to destino; from enMano, the copy made while the document streamed, where
+// there is one.
+bool ServiciosFicherosSistema::copiar(const QString &origen, const QString &destino,
+                                      CopiaEnMano *enMano)
+{
     const auto fallo = [&](int numeroError) { return errorCopia(origen, destino, numeroError); };
     if (!rutaRepresentable(origen) || !rutaRepresentable(destino) || destino.isEmpty())
         throw fallo(EINVAL);
@@ -653,13 +684,13 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     const QString invalido = mensajeNombreInvalido(destino);
     if (!invalido.isEmpty())
         throw ErrorExtraccion(invalido);
-    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+    const CarpetaVista vista = mirarCarpeta(carpeta);
+    if (const QString ajeno = enlaceAjenoEn(vista); !ajeno.isEmpty())
         throw ErrorExtraccion(
             QStringLiteral("Cannot copy file %1 to %2: %3").arg(origen, destino, ajeno));
+    if (enMano)
+        return colocarEnMano(*enMano, rutaDestino, destino, fallo);
     struct stat datos;
-    const std::unique_ptr<CopiaEnMano> enMano = std::move(enMano_);
-    if (enMano && enMano->origen == origen && enMano->destino == destino)
-        return colocarCopia(*enMano, rutaDestino, destino, fallo);
     if (::lstat(rutaDestino.constData(), &datos) == 0)
         return false;
 
@@ -677,7 +708,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     FicheroTemporal temporal;
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
     const mode_t modo = modoDeCopia(entrada.fd(), datos.st_mode);
-    if (!temporal.abrir(carpeta, 0600))
+    if (!temporal.abrir(vista, 0600))
         throw fallo(errno);
     limpiarRestosUnaVez(carpeta);
     if (!darModoNuevo(temporal.fd(), modo))
@@ -688,7 +719,7 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
     if (::futimens(temporal.fd(), tiempos) != 0 && errno != EPERM)
         throw fallo(errno);
     anotarEscrito(temporal.fd(), carpeta);
-    if (!temporal.colocarSinReemplazar(rutaDestino)) {
+    if (!temporal.colocarSinReemplazar(rutaDestino, false)) {
         // Another run put a file there after it was looked for: as if it had been there.
         if (errno == EEXIST)
             return false;
@@ -701,9 +732,9 @@ bool ServiciosFicherosSistema::copiarSinReemplazar(const QString &origen, const 
 
 // Gives the copy made while its document streamed the document's mode and time, as the copy
 // from the file would have had them, and its name; the same outcomes as that copy.
-bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray &rutaDestino,
-                                            const QString &destino,
-                                            const std::function<ErrorExtraccion(int)> &fallo)
+bool ServiciosFicherosSistema::colocarEnMano(CopiaEnMano &copia, const QByteArray &rutaDestino,
+                                             const QString &destino,
+                                             const std::function<ErrorExtraccion(int)> &fallo)
 {
     const QString largo = mensajeNombreLargo(destino);
     if (!largo.isEmpty())
@@ -721,8 +752,8 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
         return fallar(errno);
     if (::futimens(fd, tiempos) != 0 && errno != EPERM)
         return fallar(errno);
-    anotarEscrito(fd, copia.carpeta);
-    if (!copia.temporal.colocarSinReemplazar(rutaDestino)) {
+    anotarEscrito(fd, copia.carpeta.ruta);
+    if (!copia.temporal.colocarSinReemplazar(rutaDestino, false)) {
         if (errno == EEXIST)
             return false;
         throw fallo(errno);
@@ -732,22 +763,51 @@ bool ServiciosFicherosSistema::colocarCopia(CopiaEnMano &copia, const QByteArray
     return true;
 }
 
-void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, const QString &ruta,
-                                                 bool reemplazarFichero,
+void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente,
+                                                 const Objetivo &objetivo, bool reemplazarFichero,
                                                  const TrozosEscritos &trozos)
 {
-    visto_.mirado = false;
-    enMano_.reset();
-    const QString prevista = std::exchange(copiaPrevista_, QString());
-    // The copy in hand lives only while this document is written, unless it ends complete.
-    struct SoltarCopia {
-        std::unique_ptr<CopiaEnMano> &copia;
-        ~SoltarCopia() { copia.reset(); }
-    } soltar{enCurso_};
+    escribirCopiando(fuente, objetivo, reemplazarFichero, trozos, QString());
+}
+
+// The document goes into a file beside its target, then takes the target's place; its copy,
+// when one is to follow, is made beside the copy's target from the same pieces.
+std::unique_ptr<CopiaPendiente::EnMano>
+ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo,
+                                           bool reemplazarFichero, const TrozosEscritos &trozos,
+                                           const QString &destinoCopia)
+{
+    const QString &ruta = objetivo.ruta;
+    const Destino destino = comprobarDestino(ruta);
+    // A file made to replace another is private until it has the old one's mode.
+    FicheroTemporal temporal;
+    if (!temporal.abrir(destino.carpeta, reemplazarFichero ? 0600 : 0666)) {
+        const int error = errno;
+        comprobarSinTemporal(ruta, error, reemplazarFichero);
+        return escribirSinCarpeta(fuente, ruta, destino, error, trozos, destinoCopia);
+    }
+    limpiarRestosUnaVez(destino.carpeta.ruta);
+    std::unique_ptr<CopiaEnMano> copia = empezarCopia(destinoCopia);
+    volcar(fuente, temporal.fd(), ruta, conCopia(copia, trozos));
+    anotarEscrito(temporal.fd(), destino.carpeta.ruta);
+    colocarDocumento(temporal, destino.ruta, objetivo, reemplazarFichero, copia);
+    if (temporal.fd() >= 0) {
+        terminarCopia(copia, temporal.fd());
+        if (!temporal.cerrar())
+            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    }
+    return copia;
+}
+
+// The checks of a document's path before anything is made: a name to write, in a folder no
+// other user's link leads to.
+ServiciosFicherosSistema::Destino ServiciosFicherosSistema::comprobarDestino(const QString &ruta)
+{
     comprobarNombreRepresentable(ruta);
-    const QByteArray destino = QFile::encodeName(ruta);
+    Destino destino;
+    destino.ruta = QFile::encodeName(ruta);
     QByteArray carpeta, nombre;
-    partirRuta(destino, carpeta, nombre);
+    partirRuta(destino.ruta, carpeta, nombre);
     // The path names a folder: nothing can be written there.
     if (nombre.isEmpty() || nombre == "." || nombre == "..")
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, EISDIR));
@@ -757,97 +817,80 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente, con
     const QString invalido = mensajeNombreInvalido(ruta);
     if (!invalido.isEmpty())
         throw ErrorExtraccion(invalido);
-    if (const QString ajeno = enlaceAjenoEn(carpeta); !ajeno.isEmpty())
+    destino.carpeta = mirarCarpeta(carpeta);
+    if (const QString ajeno = enlaceAjenoEn(destino.carpeta); !ajeno.isEmpty())
         throw ErrorExtraccion(QStringLiteral("Cannot create file %1: %2").arg(ruta, ajeno));
+    return destino;
+}
 
-    // The copy is made beside its target from the pieces as they go into the document; made
-    // as the copy from the file makes it (private until it has the document's mode). Where it
-    // cannot be begun or written, the copy is made from the file afterwards, and fails there
-    // with its reason.
-    const auto empezarCopia = [&] {
-        if (prevista.isEmpty() || !rutaRepresentable(prevista))
-            return;
-        auto copia = std::make_unique<CopiaEnMano>();
-        QByteArray nombreCopia;
-        partirRuta(QFile::encodeName(prevista), copia->carpeta, nombreCopia);
-        if (nombreCopia.isEmpty() || !enlaceAjenoEn(copia->carpeta).isEmpty()
-            || !copia->temporal.abrir(copia->carpeta, 0600))
-            return;
-        limpiarRestosUnaVez(copia->carpeta);
-        copia->origen = ruta;
-        copia->destino = prevista;
-        enCurso_ = std::move(copia);
-    };
-    const TrozosEscritos conCopia = [&](const char *datos, qint64 longitud) {
-        if (enCurso_ && !escribirTodo(enCurso_->temporal.fd(), datos, longitud))
-            enCurso_.reset();
-        if (trozos)
-            trozos(datos, longitud);
-    };
-    const auto terminar = [&] {
-        if (enCurso_ && enCurso_->completa)
-            enMano_ = std::move(enCurso_);
-    };
-
-    // A file made to replace another is private until it has the old one's mode.
-    struct stat datos;
-    FicheroTemporal temporal;
-    if (!temporal.abrir(carpeta, reemplazarFichero ? 0600 : 0666)) {
-        // The hidden file's name is short: only the folder's path can be too long for it.
-        if (errno == ENAMETOOLONG)
-            throw ErrorExtraccion(mensajeRutaLarga(ruta));
-        // The folder went away (or never was): said apart, since nothing was read yet.
-        if (errno == ENOENT)
-            throw ErrorCarpetaNoExiste(mensajeNoSeCrea(ruta, ENOENT));
-        if (!reemplazarFichero || (errno != EACCES && errno != EPERM && errno != EROFS))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
-        const int errorCarpeta = errno;
-        // The folder takes no new file, but the file that stands there may be written: the
-        // document is made whole elsewhere first, then written where the file stands.
-        Descriptor existente(abrirExistente(destino));
-        if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0)
-            throw ErrorExtraccion(mensajeNoSeCrea(
-                ruta, errno == ENOENT || errno == ELOOP ? errorCarpeta : errno));
-        if (!S_ISREG(datos.st_mode))
-            throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
-        const Descriptor aparte(abrirTemporalSistema());
-        if (aparte.fd() < 0)
-            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        empezarCopia();
-        volcar(fuente, aparte.fd(), ruta, enCurso_ ? conCopia : trozos);
-        reescribirEnSitio(existente.fd(), aparte.fd(), ruta);
-        anotarEscrito(existente.fd(), carpeta);
-        notarDocumento(existente.fd());
-        if (!existente.cerrar())
-            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        terminar();
-        return;
-    }
+// The copy begun beside its target, made as the copy from the file makes it (private until it
+// has the document's mode). Where it cannot be begun or written, none: the copy is then made
+// from the file, and fails there with its reason.
+std::unique_ptr<ServiciosFicherosSistema::CopiaEnMano>
+ServiciosFicherosSistema::empezarCopia(const QString &destinoCopia)
+{
+    if (destinoCopia.isEmpty() || !rutaRepresentable(destinoCopia))
+        return {};
+    auto copia = std::make_unique<CopiaEnMano>();
+    QByteArray carpeta, nombre;
+    partirRuta(QFile::encodeName(destinoCopia), carpeta, nombre);
+    copia->carpeta = mirarCarpeta(carpeta);
+    if (nombre.isEmpty() || !enlaceAjenoEn(copia->carpeta).isEmpty()
+        || !copia->temporal.abrir(copia->carpeta, 0600))
+        return {};
     limpiarRestosUnaVez(carpeta);
+    return copia;
+}
 
-    empezarCopia();
-    volcar(fuente, temporal.fd(), ruta, enCurso_ ? conCopia : trozos);
-    anotarEscrito(temporal.fd(), carpeta);
-    if (reemplazarFichero) {
-        reemplazar(temporal, destino, ruta);
-    } else if (!temporal.colocarSinReemplazar(destino)) {
-        const int error = errno;
-        if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
-            throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
-        throw ErrorExtraccion(mensajeNoSeCrea(ruta, error == EEXIST ? EISDIR : error));
-    }
-    if (temporal.fd() >= 0) {
-        notarDocumento(temporal.fd());
-        if (!temporal.cerrar())
-            throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-    }
-    terminar();
+// Puts the complete document in its place: replacing what stands there, or never.
+void ServiciosFicherosSistema::colocarDocumento(FicheroTemporal &temporal, const QByteArray &destino,
+                                                const Objetivo &objetivo, bool reemplazarFichero,
+                                                std::unique_ptr<CopiaEnMano> &copia)
+{
+    const QString &ruta = objetivo.ruta;
+    if (reemplazarFichero)
+        return reemplazar(temporal, destino, ruta, copia);
+    if (temporal.colocarSinReemplazar(destino, objetivo.nadaEnSitio))
+        return;
+    const int error = errno;
+    struct stat datos;
+    if (error == EEXIST && ::lstat(destino.constData(), &datos) == 0 && !S_ISDIR(datos.st_mode))
+        throw ErrorFicheroExistente(QStringLiteral("File %1 exists").arg(ruta));
+    throw ErrorExtraccion(mensajeNoSeCrea(ruta, error == EEXIST ? EISDIR : error));
+}
+
+// A folder that takes no new file (errorCarpeta), where the file that stands there may be
+// written: the document is made whole elsewhere first, then written where the file stands.
+std::unique_ptr<ServiciosFicherosSistema::CopiaEnMano>
+ServiciosFicherosSistema::escribirSinCarpeta(const FuenteTrozos &fuente, const QString &ruta,
+                                             const Destino &destino, int errorCarpeta,
+                                             const TrozosEscritos &trozos,
+                                             const QString &destinoCopia)
+{
+    Descriptor existente(abrirExistente(destino.ruta));
+    struct stat datos;
+    if (existente.fd() < 0 || ::fstat(existente.fd(), &datos) != 0)
+        throw ErrorExtraccion(
+            mensajeNoSeCrea(ruta, errno == ENOENT || errno == ELOOP ? errorCarpeta : errno));
+    if (!S_ISREG(datos.st_mode))
+        throw ErrorExtraccion(mensajeNoSeCrea(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EEXIST));
+    const Descriptor aparte(abrirTemporalSistema());
+    if (aparte.fd() < 0)
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    std::unique_ptr<CopiaEnMano> copia = empezarCopia(destinoCopia);
+    volcar(fuente, aparte.fd(), ruta, conCopia(copia, trozos));
+    reescribirEnSitio(existente.fd(), aparte.fd(), ruta);
+    anotarEscrito(existente.fd(), destino.carpeta.ruta);
+    terminarCopia(copia, existente.fd());
+    if (!existente.cerrar())
+        throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
+    return copia;
 }
 
 // Puts the complete file temporal in the place of what stands at destino, as the old file
 // was: by rename, whole, wherever the folder allows it; in place only where it does not.
 void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByteArray &destino,
-                                          const QString &ruta)
+                                          const QString &ruta, std::unique_ptr<CopiaEnMano> &copia)
 {
     Descriptor existente(abrirExistente(destino));
     if (existente.fd() < 0) {
@@ -857,7 +900,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         // through FUSE, not mounted by this user) that is the drive's own, which it keeps.
         if ((error == ENOENT || error == ELOOP) && !darModoNuevo(temporal.fd(), 0666 & ~mascaraProceso()))
             throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
-        if ((error == ENOENT && temporal.colocarSinReemplazar(destino))
+        if ((error == ENOENT && temporal.colocarSinReemplazar(destino, true))
             || (error == ELOOP && temporal.colocarReemplazando(destino)))
             return;
         // A file this user may not write is not replaced behind its back, and a folder cannot be.
@@ -876,7 +919,7 @@ void ServiciosFicherosSistema::reemplazar(FicheroTemporal &temporal, const QByte
         throw ErrorExtraccion(mensajeNoSeCrea(ruta, errno));
     // A sticky folder's file of another owner: it can only be rewritten where it stands.
     reescribirEnSitio(existente.fd(), temporal.fd(), ruta);
-    notarDocumento(existente.fd());
+    terminarCopia(copia, existente.fd());
     if (!existente.cerrar())
         throw ErrorExtraccion(mensajeNoSeEscribe(ruta, errno));
     temporal.cerrar();
@@ -892,19 +935,18 @@ void ServiciosFicherosSistema::limpiarRestosUnaVez(const QByteArray &carpeta)
     FicheroTemporal::limpiarRestos(carpeta);
 }
 
-QString ServiciosFicherosSistema::enlaceAjenoEn(const QByteArray &carpeta)
+QString ServiciosFicherosSistema::enlaceAjenoEn(const CarpetaVista &carpeta)
 {
-    struct stat datos;
     // A folder that is not there: what is made in it fails with that reason.
-    if (::stat(carpeta.constData(), &datos) != 0)
+    if (!carpeta.existe)
         return {};
-    const auto vista = carpetasSeguras_.constFind(carpeta);
-    if (vista != carpetasSeguras_.constEnd() && vista->first == datos.st_dev
-        && vista->second == datos.st_ino)
+    const auto vista = carpetasSeguras_.constFind(carpeta.ruta);
+    if (vista != carpetasSeguras_.constEnd() && vista->first == carpeta.unidad.dispositivo
+        && vista->second == carpeta.nodo)
         return {};
-    const QString ajeno = enlaceAjeno(QFile::decodeName(carpeta));
+    const QString ajeno = enlaceAjeno(QFile::decodeName(carpeta.ruta));
     if (ajeno.isEmpty())
-        carpetasSeguras_.insert(carpeta, {datos.st_dev, datos.st_ino});
+        carpetasSeguras_.insert(carpeta.ruta, {carpeta.unidad.dispositivo, carpeta.nodo});
     return ajeno;
 }
 
@@ -933,5 +975,4 @@ void ServiciosFicherosSistema::asegurarEnDisco()
     }
     dispositivoDeCarpeta_.clear();
     carpetaPorDispositivo_.clear();
-    enMano_.reset();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "copiaPendiente.h"
 #include "errorExtraccion.h"
 #include "ficherosPropios.h"
 #include "fuenteTrozos.h"
+#include "unidad.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,8 +16,16 @@
 #include <sys/types.h>
 #include <utility>
 
-// Sees every piece of a document once it is in its file, in order.
-using TrozosEscritos = std::function<void(const char *datos, qint64 longitud)>;
+// A document's or a copy's path, with what the one look that checked it against the
+// program's own files saw there: handed to the steps that follow instead of a second look. A
+// bare path carries no look.
+struct Objetivo {
+    Objetivo(QString ruta) : ruta(std::move(ruta)) {}  // NOLINT: a bare path is a target too
+
+    QString ruta;
+    bool hayFichero = false;   // an entry that is not a folder, links followed
+    bool nadaEnSitio = false;  // no entry at all, not even a link
+};
 
 // The file services that the extraction needs, behind one interface so that a run can be
 // aimed somewhere else (tests map the root folder into a temporary one).
@@ -38,9 +48,15 @@ public:
     virtual bool copiarSinReemplazar(const QString &origen, const QString &destino) = 0;
     // Throws ErrorExtraccion when ruta reaches one of the program's own files (FicherosPropios):
     // an extraction never writes them nor copies onto them. Services that hold no such files
-    // check nothing.
-    virtual void comprobarNoEsFicheroPropio(const QString &ruta) const { Q_UNUSED(ruta); }
-    // Writes the document of fuente to ruta. It goes into a file beside ruta that takes its
+    // check nothing. ruta comes back with what the look saw there.
+    virtual Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const
+    {
+        Objetivo objetivo(ruta);
+        objetivo.hayFichero = existeFichero(ruta);
+        return objetivo;
+    }
+    // Writes the document of fuente to ruta (objetivo's path; what a look saw there spares the
+    // writer its own where the drive cannot refuse to replace by itself). It goes into a file beside ruta that takes its
     // place only once complete, so a failure leaves nothing behind and leaves a file that stood
     // at ruta as it was. A replaced file is replaced whole, by rename: the new one keeps the
     // old one's group, owner (where the user may give it), mode without setuid and setgid, ACL
@@ -50,15 +66,25 @@ public:
     // and the space for it is taken. With reemplazar false a file that stands at ruta is never
     // replaced: ErrorFicheroExistente. A name longer than the file system takes fails. Throws
     // ErrorExtraccion or the source's error. trozos, when given, sees the bytes as they go in.
-    virtual void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
-                                   const TrozosEscritos &trozos) = 0;
+    virtual void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo,
+                                   bool reemplazar, const TrozosEscritos &trozos) = 0;
+    // escribirDocumento, for a document that is then to be copied to destinoCopia: the copy
+    // that comes back takes its place there. Nothing stands at destinoCopia before then.
+    CopiaPendiente escribirConCopia(const FuenteTrozos &fuente, const Objetivo &objetivo,
+                                    bool reemplazar, const TrozosEscritos &trozos,
+                                    const QString &destinoCopia);
     // Makes every file written so far reach the disk; an extraction calls it once at its end.
     virtual void asegurarEnDisco() {}
-    // The next document escribirDocumento writes is to be copied to destino, by
-    // copiarSinReemplazar from its path: services that can make the copy from the bytes in
-    // hand, while the document streams, do so, and the copy then only takes its place. Nothing
-    // stands at destino before copiarSinReemplazar is called.
-    virtual void preverCopia(const QString &destino) { Q_UNUSED(destino); }
+
+protected:
+    // The steps of escribirConCopia and CopiaPendiente::colocar. The base makes no copy while
+    // the document streams, and copies the file when the copy is to take its place.
+    virtual std::unique_ptr<CopiaPendiente::EnMano>
+    escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
+                     const TrozosEscritos &trozos, const QString &destinoCopia);
+    virtual bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano,
+                              const QString &origen, const QString &destino);
+    friend class CopiaPendiente;
 };
 
 // The operating system's file services.
@@ -75,40 +101,52 @@ public:
     bool existeFichero(const QString &ruta) const override;
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
-    void comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const override;
+    void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                            const TrozosEscritos &trozos) override;
     // One flush for each file system written to since the last one, not for every file
     // system of the machine.
     void asegurarEnDisco() override;
-    void preverCopia(const QString &destino) override;
+
+protected:
+    std::unique_ptr<CopiaPendiente::EnMano>
+    escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
+                     const TrozosEscritos &trozos, const QString &destinoCopia) override;
+    bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano, const QString &origen,
+                      const QString &destino) override;
 
 private:
-    // A copy made while its document streamed, waiting to take its place.
-    struct CopiaEnMano;
-    void notarDocumento(int fd);
-    bool colocarCopia(CopiaEnMano &copia, const QByteArray &rutaDestino, const QString &destino,
-                      const std::function<ErrorExtraccion(int)> &fallo);
+    // A copy made while its document streamed.
+    class CopiaEnMano;
+    // A document's path, checked and split, with its folder as looked at.
+    struct Destino;
+    Destino comprobarDestino(const QString &ruta);
+    std::unique_ptr<CopiaEnMano> empezarCopia(const QString &destinoCopia);
+    static void terminarCopia(std::unique_ptr<CopiaEnMano> &copia, int fd);
+    void colocarDocumento(class FicheroTemporal &temporal, const QByteArray &destino,
+                          const Objetivo &objetivo, bool reemplazarFichero,
+                          std::unique_ptr<CopiaEnMano> &copia);
+    void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta,
+                    std::unique_ptr<CopiaEnMano> &copia);
+    std::unique_ptr<CopiaEnMano> escribirSinCarpeta(const FuenteTrozos &fuente, const QString &ruta,
+                                                    const Destino &destino, int errorCarpeta,
+                                                    const TrozosEscritos &trozos,
+                                                    const QString &destinoCopia);
+    bool copiar(const QString &origen, const QString &destino, CopiaEnMano *enMano);
+    bool colocarEnMano(CopiaEnMano &copia, const QByteArray &rutaDestino, const QString &destino,
+                       const std::function<ErrorExtraccion(int)> &fallo);
     // Notes the file system of a file just written in carpeta, through its descriptor.
     void anotarEscrito(int fd, const QByteArray &carpeta);
-    void reemplazar(class FicheroTemporal &temporal, const QByteArray &destino, const QString &ruta);
     void limpiarRestosUnaVez(const QByteArray &carpeta);
-    // enlaceAjeno for a folder that is there; one found safe is not walked again while the
-    // path leads to the same folder.
-    QString enlaceAjenoEn(const QByteArray &carpeta);
+    // enlaceAjeno for a folder as looked at; one found safe is not walked again while the path
+    // leads to the same folder.
+    QString enlaceAjenoEn(const CarpetaVista &carpeta);
 
     FicherosPropios propios_;
-    // What the check of the program's own files saw at a path, taken by the question about
-    // the same path that follows it (the extraction asks both of every target): one look.
-    mutable QString rutaVista_;
-    mutable FicherosPropios::Visto visto_;
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
     QSet<QByteArray> carpetasLimpias_;  // rid of the hidden files a kill left there
     QHash<QByteArray, std::pair<dev_t, ino_t>> carpetasSeguras_;  // no other user's link on the way
-    QString copiaPrevista_;
-    std::unique_ptr<CopiaEnMano> enCurso_;   // the copy of the document being written
-    std::unique_ptr<CopiaEnMano> enMano_;    // the copy of the document just written
 };
 
 // Whether a path can be handed to the file system as it is: no NUL (which would cut it short)

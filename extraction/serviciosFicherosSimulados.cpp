@@ -197,14 +197,20 @@ bool ServiciosFicherosSimulados::copiarSinReemplazar(const QString &origen, cons
     return true;
 }
 
-void ServiciosFicherosSimulados::comprobarNoEsFicheroPropio(const QString &ruta) const
+Objetivo ServiciosFicherosSimulados::comprobarNoEsFicheroPropio(const QString &ruta) const
 {
-    sistema_.comprobarNoEsFicheroPropio(ruta);
+    Objetivo objetivo = sistema_.comprobarNoEsFicheroPropio(ruta);
+    if (haraFichero(ruta)) {
+        objetivo.hayFichero = true;
+        objetivo.nadaEnSitio = false;
+    }
+    return objetivo;
 }
 
-void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const QString &ruta,
+void ServiciosFicherosSimulados::escribirDocumento(const FuenteTrozos &, const Objetivo &objetivo,
                                                    bool reemplazar, const TrozosEscritos &)
 {
+    const QString &ruta = objetivo.ruta;
     comprobarNombreRepresentable(ruta);
     const QString nombre = nombreDeRuta(ruta);
     const QString carpeta = carpetaDeRuta(ruta);

@@ -17,8 +17,8 @@ public:
     bool existeFichero(const QString &ruta) const override;
     void crearCarpeta(const QString &ruta) override;
     bool copiarSinReemplazar(const QString &origen, const QString &destino) override;
-    void comprobarNoEsFicheroPropio(const QString &ruta) const override;
-    void escribirDocumento(const FuenteTrozos &fuente, const QString &ruta, bool reemplazar,
+    Objetivo comprobarNoEsFicheroPropio(const QString &ruta) const override;
+    void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                            const TrozosEscritos &trozos) override;
     // What the run would make is known by this key: every spelling of a path is one where
     // the drive ignores letter case.

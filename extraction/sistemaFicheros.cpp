@@ -1,5 +1,7 @@
 #include "sistemaFicheros.h"
 
+#include "partirRuta.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -14,20 +16,26 @@ namespace {
 // path there) but may be in a folder's.
 constexpr char16_t prohibidosWindows[] = u"*?\"<>|:\\";
 
-const SistemaFicheros posix{"POSIX", false, false, u"", false};
-const SistemaFicheros fat{"FAT", true, true, prohibidosWindows, false};
-const SistemaFicheros fatFuse{"FAT (FUSE)", true, true, prohibidosWindows, true};
-const SistemaFicheros exfat{"exFAT", true, true, prohibidosWindows, false};
-const SistemaFicheros exfatFuse{"exFAT (FUSE)", true, true, prohibidosWindows, false};
-const SistemaFicheros ntfs{"NTFS", false, true, u"", false};
-const SistemaFicheros fuse{"FUSE", false, true, u"", false};
+const SistemaFicheros posix{"POSIX", false, false, u"", false, false};
+const SistemaFicheros fat{"FAT", true, true, prohibidosWindows, false, false};
+const SistemaFicheros fatFuse{"FAT (FUSE)", true, true, prohibidosWindows, true, false};
+const SistemaFicheros exfat{"exFAT", true, true, prohibidosWindows, false, false};
+const SistemaFicheros exfatFuse{"exFAT (FUSE)", true, true, prohibidosWindows, false, false};
+const SistemaFicheros ntfs{"NTFS", false, true, u"", false, false};
+const SistemaFicheros fuse{"FUSE", false, true, u"", false, false};
+const SistemaFicheros btrfs{"Btrfs", false, false, u"", false, true};
+const SistemaFicheros bcachefs{"bcachefs", false, false, u"", false, true};
+const SistemaFicheros zfs{"ZFS", false, false, u"", false, true};
 
 // Type numbers of statfs (linux/magic.h).
-constexpr long tipoFat = 0x4d44;
-constexpr long tipoExfat = 0x2011BAB0;
-constexpr long tipoNtfs = 0x5346544e;
-constexpr long tipoNtfs3 = 0x7366746e;
-constexpr long tipoFuse = 0x65735546;
+constexpr unsigned long tipoFat = 0x4d44;
+constexpr unsigned long tipoExfat = 0x2011BAB0;
+constexpr unsigned long tipoNtfs = 0x5346544e;
+constexpr unsigned long tipoNtfs3 = 0x7366746e;
+constexpr unsigned long tipoFuse = 0x65735546;
+constexpr unsigned long tipoBtrfs = 0x9123683e;
+constexpr unsigned long tipoBcachefs = 0xca451a4e;
+constexpr unsigned long tipoZfs = 0x2fc12fc1;
 
 // The type that /proc/self/mountinfo gives the mount of the device: "fuseblk" for a FUSE
 // drive of a block device (exFAT, FAT, NTFS), "fuse.sshfs" and the like for the others.
@@ -49,7 +57,10 @@ QByteArray tipoMontaje(dev_t dispositivo)
     return {};
 }
 
-const SistemaFicheros &sistemaFuse(const QByteArray &carpeta, dev_t dispositivo)
+// ntfsAtributos: whether the entry answers for the NTFS attributes, as ntfs-3g makes every
+// entry do; exFAT through FUSE has none.
+template <typename Atributos>
+const SistemaFicheros &sistemaFuse(dev_t dispositivo, const Atributos &ntfsAtributos)
 {
     const QByteArray tipo = tipoMontaje(dispositivo);
     if (tipo.contains("exfat"))
@@ -58,13 +69,38 @@ const SistemaFicheros &sistemaFuse(const QByteArray &carpeta, dev_t dispositivo)
         return fatFuse;
     if (tipo != "fuseblk")
         return fuse;
-    // ntfs-3g answers for the NTFS attributes of every entry; exFAT through FUSE has none.
     char atributos[8];
-    if (::getxattr(carpeta.constData(), "system.ntfs_attrib_be", atributos, sizeof atributos) >= 0
-        || errno == ERANGE)
+    if (ntfsAtributos(atributos, sizeof atributos) >= 0 || errno == ERANGE)
         return ntfs;
     return exfatFuse;
 }
+
+// The file system of the kernel's type number; quienFuse answers for a FUSE drive.
+template <typename QuienFuse>
+const SistemaFicheros &porTipo(const struct statfs &sistema, const QuienFuse &quienFuse)
+{
+    switch (static_cast<unsigned long>(sistema.f_type)) {
+    case tipoFat:
+        return fat;
+    case tipoExfat:
+        return exfat;
+    case tipoNtfs:
+    case tipoNtfs3:
+        return ntfs;
+    case tipoBtrfs:
+        return btrfs;
+    case tipoBcachefs:
+        return bcachefs;
+    case tipoZfs:
+        return zfs;
+    case tipoFuse:
+        return quienFuse();
+    default:
+        return posix;
+    }
+}
+
+constexpr const char *atributoNtfs = "system.ntfs_attrib_be";
 
 } // namespace
 
@@ -73,26 +109,32 @@ const SistemaFicheros &sistemaFicherosDe(const QByteArray &carpeta)
     QByteArray cual = carpeta.isEmpty() ? QByteArrayLiteral(".") : carpeta;
     struct statfs sistema;
     while (::statfs(cual.constData(), &sistema) != 0) {
-        const qsizetype barra = cual.lastIndexOf('/');
-        if (errno != ENOENT || barra < 0 || cual == "/")
+        if (errno != ENOENT || !subirCarpeta(cual))
             return posix;
-        cual = barra == 0 ? QByteArrayLiteral("/") : cual.left(barra);
     }
-    switch (sistema.f_type) {
-    case tipoFat:
-        return fat;
-    case tipoExfat:
-        return exfat;
-    case tipoNtfs:
-    case tipoNtfs3:
-        return ntfs;
-    case tipoFuse: {
+    return porTipo(sistema, [&]() -> const SistemaFicheros & {
         struct stat datos;
-        return ::stat(cual.constData(), &datos) == 0 ? sistemaFuse(cual, datos.st_dev) : fuse;
-    }
-    default:
+        if (::stat(cual.constData(), &datos) != 0)
+            return fuse;
+        return sistemaFuse(datos.st_dev, [&](char *valor, size_t longitud) {
+            return ::getxattr(cual.constData(), atributoNtfs, valor, longitud);
+        });
+    });
+}
+
+const SistemaFicheros &sistemaFicherosDe(int fd)
+{
+    struct statfs sistema;
+    if (::fstatfs(fd, &sistema) != 0)
         return posix;
-    }
+    return porTipo(sistema, [&]() -> const SistemaFicheros & {
+        struct stat datos;
+        if (::fstat(fd, &datos) != 0)
+            return fuse;
+        return sistemaFuse(datos.st_dev, [&](char *valor, size_t longitud) {
+            return ::fgetxattr(fd, atributoNtfs, valor, longitud);
+        });
+    });
 }
 
 QString caracterRechazado(const SistemaFicheros &sistema, QStringView nombre)

@@ -5,14 +5,15 @@
 #include <QStringView>
 
 // What the extraction must know of the file system a folder lies on, said once for the writer
-// and for the dry run: how it treats letter case, how it counts a name's length, and which
-// characters it refuses in a name.
+// and for the dry run: how it treats letter case, how it counts a name's length, which
+// characters it refuses in a name, and whether it copies every block it writes.
 struct SistemaFicheros {
     const char *nombre;        // for messages: "exFAT", "ext4"...
     bool ignoraMayusculas;     // A.PDF and a.pdf are one name there
     bool cuentaUtf16;          // its name limit counts UTF-16 units, not bytes
     const char16_t *prohibidos;  // refused in a name besides '/' and control characters
     bool refusaNoAscii;        // refuses every character beyond ASCII (and DEL)
+    bool copiaAlEscribir;      // copy-on-write: a rewrite in place needs new space (Btrfs, ZFS)
 };
 
 // The file system of the folder, or of its nearest ancestor that is there (a folder a dry run
@@ -20,6 +21,8 @@ struct SistemaFicheros {
 // device by its mount and what it answers (ntfs-3g shows its own attributes). One without
 // anything to say is a POSIX one: case kept, bytes counted, nothing refused.
 const SistemaFicheros &sistemaFicherosDe(const QByteArray &carpeta);
+// The file system of an open file.
+const SistemaFicheros &sistemaFicherosDe(int fd);
 
 // The first character of nombre (one component) that the file system refuses; an empty
 // string when it takes them all.

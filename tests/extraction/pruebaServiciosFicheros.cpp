@@ -3,6 +3,7 @@
 #include "rutasPrograma.h"
 #include "serviciosFicheros.h"
 #include "temporalPendiente.h"
+#include "unidad.h"
 #include "comun/ficherosPrueba.h"
 #include "comun/procesoAparte.h"
 
@@ -280,13 +281,13 @@ private slots:
             if (sitio == "local")
                 QCOMPARE(::chmod(QFile::encodeName(carpeta + "/doc").constData(), 0640), 0);
         }
-        s_.preverCopia(carpeta + "/copias/doc");
-        s_.escribirDocumento(CampoDePrueba(bytes), carpeta + "/doc", reemplazar, {});
+        CopiaPendiente copiaDoc =
+            s_.escribirConCopia(CampoDePrueba(bytes), carpeta + "/doc", reemplazar, {}, carpeta + "/copias/doc");
         // Without unnamed files (exFAT) the copy waits under a hidden name of ours.
         for (const QString &entrada : entradas(carpeta + "/copias"))
             QVERIFY2(sitio == "exfat" && FicheroTemporal::esNombreOculto(QFile::encodeName(entrada)),
                      qPrintable(entrada));
-        QVERIFY(s_.copiarSinReemplazar(carpeta + "/doc", carpeta + "/copias/doc"));
+        QVERIFY(std::move(copiaDoc).colocar());
         QCOMPARE(leer(carpeta + "/copias/doc"), bytes);
         const struct stat documento = estadoDe(carpeta + "/doc");
         const struct stat copia = estadoDe(carpeta + "/copias/doc");
@@ -296,19 +297,17 @@ private slots:
             QCOMPARE(copia.st_mode & 0777, mode_t(0640));
 
         escribir(carpeta + "/copias/otro", "old");
-        s_.preverCopia(carpeta + "/copias/otro");
-        s_.escribirDocumento(CampoDePrueba(bytes), carpeta + "/otro", false, {});
-        QVERIFY(!s_.copiarSinReemplazar(carpeta + "/otro", carpeta + "/copias/otro"));
+        QVERIFY(!s_.escribirConCopia(CampoDePrueba(bytes), carpeta + "/otro", false, {}, carpeta + "/copias/otro")
+                     .colocar());
         QCOMPARE(leer(carpeta + "/copias/otro"), QByteArray("old"));
 
-        s_.preverCopia(carpeta + "/copias/roto");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 s_.escribirDocumento(CampoDePrueba(bytes, 70000), carpeta + "/roto", false, {}));
+                                 s_.escribirConCopia(CampoDePrueba(bytes, 70000), carpeta + "/roto", false, {},
+                                                     carpeta + "/copias/roto"));
         QCOMPARE(entradas(carpeta + "/copias"), (QStringList{"doc", "otro"}));
         QVERIFY(!QFile::exists(carpeta + "/roto"));
-        // A copy foreseen for another document is not taken for this one's.
-        s_.preverCopia(carpeta + "/copias/x");
-        s_.escribirDocumento(CampoDePrueba("x"), carpeta + "/x", false, {});
+        // A copy that is never put in place leaves nothing, and is not taken for another one.
+        s_.escribirConCopia(CampoDePrueba("x"), carpeta + "/x", false, {}, carpeta + "/copias/x");
         QVERIFY(s_.copiarSinReemplazar(carpeta + "/doc", carpeta + "/copias/y"));
         QCOMPARE(leer(carpeta + "/copias/y"), bytes);
         QCOMPARE(entradas(carpeta + "/copias"), (QStringList{"doc", "otro", "y"}));
@@ -786,9 +785,9 @@ private slots:
         const QString resultado = enProcesoAparte(true, [&] {
             ServiciosFicherosSistema s;
             s.escribirDocumento(CampoDePrueba("new"), carpeta + "/nuevo.pdf", false, {});
-            s.preverCopia(carpeta + "/copias/viejo.pdf");
-            s.escribirDocumento(CampoDePrueba("replaced"), carpeta + "/viejo.pdf", true, {});
-            return s.copiarSinReemplazar(carpeta + "/viejo.pdf", carpeta + "/copias/viejo.pdf")
+            return s.escribirConCopia(CampoDePrueba("replaced"), carpeta + "/viejo.pdf", true, {},
+                                      carpeta + "/copias/viejo.pdf")
+                           .colocar()
                        ? QString()
                        : QStringLiteral("not copied");
         });
@@ -828,11 +827,10 @@ private slots:
         }
         QVERIFY(QDir().mkpath(c_ + "/copias"));
         ServiciosFicherosSistema s;
-        if (enMano) {
-            s.preverCopia(c_ + "/copias/doc.pdf");
-            s.escribirDocumento(CampoDePrueba("new"), ruta, true, {});
-        }
-        QVERIFY(s.copiarSinReemplazar(ruta, c_ + "/copias/doc.pdf"));
+        if (enMano)
+            QVERIFY(s.escribirConCopia(CampoDePrueba("new"), ruta, true, {}, c_ + "/copias/doc.pdf").colocar());
+        else
+            QVERIFY(s.copiarSinReemplazar(ruta, c_ + "/copias/doc.pdf"));
         const mode_t mascara = ::umask(0);
         ::umask(mascara);
         const mode_t esperado = (conAcl ? 0600 : mode_t(modo)) & ~mascara;
@@ -852,11 +850,10 @@ private slots:
         if (!montarDiscoPequeno(disco, 256 << 10))
             QSKIP("cannot mount a small tmpfs");
         const QByteArray valor = bytesDe(1 << 20, 'd');
-        s_.preverCopia(disco + "/copia.pdf");
-        s_.escribirDocumento(CampoDePrueba(valor), c_ + "/doc.pdf", false, {});
+        CopiaPendiente copia = s_.escribirConCopia(CampoDePrueba(valor), c_ + "/doc.pdf", false, {}, disco + "/copia.pdf");
         QString error;
         try {
-            s_.copiarSinReemplazar(c_ + "/doc.pdf", disco + "/copia.pdf");
+            std::move(copia).colocar();
         } catch (const ErrorExtraccion &e) {
             error = QString::fromUtf8(e.what());
         }
@@ -864,6 +861,26 @@ private slots:
                             + "/copia.pdf: No space left on device");
         QCOMPARE(entradas(disco), QStringList());
         QVERIFY(leer(c_ + "/doc.pdf") == valor);
+    }
+
+    // What a drive was found to lack is kept for that mount alone: another drive mounted in its
+    // place, even under the same device number, is asked again.
+    void carenciaPorMontaje()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs");
+        const QString disco = c_ + "/disco";
+        const QByteArray nativa = QFile::encodeName(disco);
+        QVERIFY(QDir().mkpath(disco));
+        if (!montarDiscoPequeno(disco, 1 << 20))
+            QSKIP("cannot mount a small tmpfs");
+        anotarCarencia(mirarCarpeta(nativa).unidad, Carencia::enlaces);
+        QVERIFY(carece(mirarCarpeta(nativa).unidad, Carencia::enlaces));
+        QVERIFY(!carece(mirarCarpeta(nativa).unidad, Carencia::renombrarSinReemplazar));
+        QCOMPARE(QProcess::execute("umount", {disco}), 0);
+        montados_.removeOne(disco);
+        QVERIFY(montarDiscoPequeno(disco, 1 << 20));
+        QVERIFY(!carece(mirarCarpeta(nativa).unidad, Carencia::enlaces));
     }
 
     // A replaced file is as the old one was: the default ACL of its folder, which a new file
@@ -1025,7 +1042,7 @@ private slots:
         // A file being made by another run, named for its replacing rename, held as the
         // writer holds it.
         FicheroTemporal enUso;
-        QVERIFY(enUso.abrir(nativa));
+        QVERIFY(enUso.abrir(mirarCarpeta(nativa)));
         if (!enUso.tieneNombre())
             QCOMPARE(::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(enUso.fd())).constData(),
                               AT_FDCWD, (nativa + "/.tolvenir-00000000000000bb.tmp").constData(),
