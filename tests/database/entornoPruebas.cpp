@@ -212,6 +212,18 @@ QString valorUnico(ConexionOdbc &conexion, const QString &sql)
     return textoDesdeOdbc(buffer, std::min<qsizetype>(indicador / 2, 511));
 }
 
+QString columnaIdSesion(Base base)
+{
+    return base == Base::postgres ? QStringLiteral("pg_backend_pid() AS pid")
+                                  : QStringLiteral("connection_id() AS pid");
+}
+
+void terminarSesion(const Motor &motor, const QString &pid)
+{
+    conexionEscritura(motor)->ejecutar(motor.base == Base::postgres ? "SELECT pg_terminate_backend(" + pid + ")"
+                                                                    : "KILL " + pid);
+}
+
 QByteArray patron(qint64 longitud, int semilla)
 {
     QByteArray b(longitud, Qt::Uninitialized);

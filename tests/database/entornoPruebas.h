@@ -34,6 +34,10 @@ void ejecutarConBinario(ConexionOdbc &conexion, const QString &sql,
 void ejecutarConTexto(ConexionOdbc &conexion, const QString &sql, const std::optional<QString> &texto);
 // The first column of the first row as text ("<null>" for NULL).
 QString valorUnico(ConexionOdbc &conexion, const QString &sql);
+// A server's id of the session that runs a query, as the select-list item of column "pid";
+// terminarSesion ends that session from another one, as an administrator would.
+QString columnaIdSesion(Base base);
+void terminarSesion(const Motor &motor, const QString &pid);
 
 // Bytes that differ from one position to the next, so a lost or repeated chunk shows.
 QByteArray patron(qint64 longitud, int semilla = 0);

@@ -230,11 +230,9 @@ private slots:
         BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
-        consulta.abrir(bd, postgres ? "SELECT pg_backend_pid() AS pid, i FROM generate_series(1, 1000000) i"
-                                    : "SELECT connection_id() AS pid, seq AS i FROM seq_1_to_1000000");
-        const QString pid = consulta.fieldByName("pid").asString();
-        auto c = conexionEscritura(motor_);
-        c->ejecutar(postgres ? "SELECT pg_terminate_backend(" + pid + ")" : "KILL " + pid);
+        consulta.abrir(bd, "SELECT " + columnaIdSesion(motor_.base)
+                               + (postgres ? ", i FROM generate_series(1, 1000000) i" : ", seq AS i FROM seq_1_to_1000000"));
+        terminarSesion(motor_, consulta.fieldByName("pid").asString());
         QTest::qWait(200);
         const QString error = mensajeDe([&] { consulta.last(); });
         if (error == QLatin1String("<no error>"))

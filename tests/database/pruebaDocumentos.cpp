@@ -202,11 +202,9 @@ private slots:
         BaseDatos bd(aperturaDe(motor_));
         bd.conectar(parametrosDe(motor_), {});
         Consulta consulta;
-        consulta.abrir(bd, postgres ? "SELECT pg_backend_pid() AS pid, doc FROM bdp_lo"
-                                    : "SELECT connection_id() AS pid, doc FROM bdp_lo");
+        consulta.abrir(bd, "SELECT " + columnaIdSesion(motor_.base) + ", doc FROM bdp_lo");
         // The server goes away between showing the record and reading its document.
-        const QString pid = consulta.fieldByName("pid").asString();
-        c->ejecutar(postgres ? "SELECT pg_terminate_backend(" + pid + ")" : "KILL " + pid);
+        terminarSesion(motor_, consulta.fieldByName("pid").asString());
         const QString error = mensajeDe([&] { bytesDe(consulta.fieldByName("doc")); });
         QVERIFY2(error != "<no error>", qPrintable(error));
         if (postgres)
