@@ -1,5 +1,8 @@
 #include "CajaTextoGrande.h"
 
+#include "accesibleCajaTexto.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -26,6 +29,7 @@ CajaTextoGrande::CajaTextoGrande(QWidget *padre) : QAbstractScrollArea(padre)
     horizontalScrollBar()->setSingleStep(20);
     diseno.ponerFuente(font());
     actualizarBarras();
+    instalarAccesibleCajaTexto();
 }
 
 void CajaTextoGrande::ponerTexto(const QString &texto)
@@ -35,13 +39,31 @@ void CajaTextoGrande::ponerTexto(const QString &texto)
     ultimaEdicion.reset();
     actualizarBarras();
     viewport()->update();
+    avisarCursor(true);
+}
+
+PosicionTexto CajaTextoGrande::ajustada(PosicionTexto p) const
+{
+    p.linea = std::clamp<qsizetype>(p.linea, 0, contenido.numeroLineas() - 1);
+    p.columna = std::clamp<qsizetype>(p.columna, 0, contenido.linea(p.linea).size());
+    return p;
 }
 
 void CajaTextoGrande::ponerCursor(PosicionTexto p)
 {
-    p.linea = std::clamp<qsizetype>(p.linea, 0, contenido.numeroLineas() - 1);
-    p.columna = std::clamp<qsizetype>(p.columna, 0, contenido.linea(p.linea).size());
-    mover(p, false);
+    mover(ajustada(p), false);
+}
+
+void CajaTextoGrande::seleccionar(PosicionTexto ancla, PosicionTexto cursor)
+{
+    ponerCursor(ancla);
+    mover(ajustada(cursor), true);
+}
+
+void CajaTextoGrande::reemplazarTexto(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo)
+{
+    if (!soloLectura_)
+        editar(ajustada(desde), ajustada(hasta), nuevo, false);
 }
 
 void CajaTextoGrande::anadirLineas(const QStringList &lineas)
@@ -50,10 +72,14 @@ void CajaTextoGrande::anadirLineas(const QStringList &lineas)
         return;
     // The last line changes only where it was empty.
     diseno.olvidarDesde(contenido.numeroLineas() - 1, 0);
+    const PosicionTexto finAnterior = contenido.fin();
+    const qsizetype desplazamientoFin = QAccessible::isActive() ? contenido.longitudUtf16() : 0;
     contenido.anadirLineas(lineas);
     ultimaEdicion.reset();
     actualizarBarras();
     viewport()->update();
+    if (QAccessible::isActive())
+        avisarTextoCambiado(this, desplazamientoFin, QString(), contenido.texto(finAnterior, contenido.fin()));
 }
 
 int CajaTextoGrande::altoLinea() const
@@ -158,16 +184,25 @@ void CajaTextoGrande::actualizarBarras()
     horizontal->setPageStep(ancho);
 }
 
-void CajaTextoGrande::asegurarVisible()
+QRect CajaTextoGrande::rectanguloCaracter(PosicionTexto p) const
+{
+    const QString linea = contenido.linea(p.linea);
+    const qsizetype siguienteColumna = p.columna < linea.size() ? diseno.siguiente(linea, p.columna, false) : p.columna;
+    const int x = xDe(p);
+    return QRect(origenX() + x, int(p.linea - verticalScrollBar()->value()) * altoLinea(),
+                 std::max(1, xDe({p.linea, siguienteColumna}) - x), altoLinea());
+}
+
+void CajaTextoGrande::mostrar(PosicionTexto p)
 {
     actualizarBarras();
     QScrollBar *vertical = verticalScrollBar();
-    if (cursor.linea < vertical->value())
-        vertical->setValue(int(cursor.linea));
-    else if (cursor.linea >= vertical->value() + lineasVisibles())
-        vertical->setValue(int(cursor.linea) - lineasVisibles() + 1);
+    if (p.linea < vertical->value())
+        vertical->setValue(int(p.linea));
+    else if (p.linea >= vertical->value() + lineasVisibles())
+        vertical->setValue(int(p.linea) - lineasVisibles() + 1);
     QScrollBar *horizontal = horizontalScrollBar();
-    const int x = xDe(cursor);
+    const int x = xDe(p);
     const int ancho = viewport()->width() - 2 * margen;
     if (x > anchoTexto) {
         anchoTexto = x;
@@ -181,16 +216,34 @@ void CajaTextoGrande::asegurarVisible()
 
 void CajaTextoGrande::mover(PosicionTexto destino, bool seleccionando)
 {
+    const bool habiaSeleccion = haySeleccion();
     cursor = destino;
     if (!seleccionando)
         ancla = cursor;
-    asegurarVisible();
+    mostrar(cursor);
     viewport()->update();
+    avisarCursor(habiaSeleccion);
+}
+
+void CajaTextoGrande::avisarCursor(bool habiaSeleccion)
+{
+    if (!QAccessible::isActive())
+        return;
+    const auto [desde, hasta] = seleccion();
+    avisarCursorMovido(this, contenido.desplazamiento(cursor),
+                       haySeleccion() || habiaSeleccion
+                           ? std::optional(std::pair(contenido.desplazamiento(desde), contenido.desplazamiento(hasta)))
+                           : std::nullopt);
 }
 
 PosicionTexto CajaTextoGrande::cambiar(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo)
 {
+    const bool avisar = QAccessible::isActive();
+    const qsizetype inicio = avisar ? contenido.desplazamiento(desde) : 0;
+    const QString quitado = avisar ? contenido.texto(desde, hasta) : QString();
     const PosicionTexto fin = contenido.reemplazar(desde, hasta, nuevo);
+    if (avisar)
+        avisarTextoCambiado(this, inicio, quitado, contenido.texto(desde, fin));
     if (desde.linea == hasta.linea && fin.linea == desde.linea)
         diseno.olvidarDesde(desde.linea, desde.columna);
     else
@@ -253,9 +306,11 @@ void CajaTextoGrande::pegar()
 
 void CajaTextoGrande::seleccionarTodo()
 {
+    const bool habiaSeleccion = haySeleccion();
     ancla = {};
     cursor = contenido.fin();
     viewport()->update();
+    avisarCursor(habiaSeleccion);
 }
 
 void CajaTextoGrande::deshacer()
@@ -358,8 +413,7 @@ QVariant CajaTextoGrande::inputMethodQuery(Qt::InputMethodQuery consulta) const
     case Qt::ImEnabled:
         return !soloLectura_;
     case Qt::ImCursorRectangle:
-        return QRect(origenX() + xDe(cursor), int(cursor.linea - verticalScrollBar()->value()) * altoLinea(),
-                     1, altoLinea());
+        return QRect(rectanguloCaracter(cursor).topLeft(), QSize(1, altoLinea()));
     case Qt::ImCursorPosition:
         return int(cursor.columna);
     case Qt::ImSurroundingText:

@@ -37,6 +37,19 @@ public:
     PosicionTexto posicionCursor() const { return cursor; }
     // Clamped to the text.
     void ponerCursor(PosicionTexto p);
+    // From the anchor to the caret, clamped to the text.
+    void seleccionar(PosicionTexto ancla, PosicionTexto cursor);
+    // In order; equal where nothing is selected.
+    std::pair<PosicionTexto, PosicionTexto> seleccion() const;
+    // As the user's edit: it can be undone and leaves the caret after it. Nothing where the
+    // box is read-only.
+    void reemplazarTexto(PosicionTexto desde, PosicionTexto hasta, const QString &nuevo);
+
+    // In the viewport's coordinates.
+    QRect rectanguloCaracter(PosicionTexto p) const;
+    PosicionTexto posicionEn(QPoint punto) const;
+    // Scrolls until p is in view.
+    void mostrar(PosicionTexto p);
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
@@ -64,12 +77,11 @@ private:
     int lineasVisibles() const;
     int origenX() const;
     int xDe(PosicionTexto p) const;
-    PosicionTexto posicionEn(QPoint punto) const;
     PosicionTexto siguiente(PosicionTexto p, bool palabra) const;
     PosicionTexto anterior(PosicionTexto p, bool palabra) const;
     PosicionTexto enLinea(qsizetype linea, int x) const;
     bool haySeleccion() const { return cursor != ancla; }
-    std::pair<PosicionTexto, PosicionTexto> seleccion() const;
+    PosicionTexto ajustada(PosicionTexto p) const;
 
     bool moverPorTecla(QKeyEvent *evento);
     bool editarPorTecla(QKeyEvent *evento);
@@ -85,7 +97,8 @@ private:
     void deshacer();
 
     void actualizarBarras();
-    void asegurarVisible();
+    // Screen readers follow the caret and the selection only when they listen.
+    void avisarCursor(bool habiaSeleccion);
 
     TextoLog contenido;
     PosicionTexto cursor;

@@ -27,6 +27,18 @@ QList<QStringView> dividirEnLineas(QStringView texto)
     return partes;
 }
 
+// What fromUtf8 would make of valid UTF-8, without decoding: a unit for each lead byte and
+// two for those of four bytes.
+qsizetype unidadesUtf16(QByteArrayView utf8)
+{
+    qsizetype n = 0;
+    for (const char c : utf8) {
+        const auto b = uchar(c);
+        n += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    return n;
+}
+
 } // namespace
 
 QByteArrayView TextoLog::Trozo::linea(size_t j) const
@@ -40,6 +52,7 @@ void TextoLog::Trozo::anadir(QByteArrayView linea)
     inicios.push_back(quint32(bytes.size()));
     bytes.append(linea);
     masLarga = std::max(masLarga, linea.size());
+    unidades += unidadesUtf16(linea);
 }
 
 void TextoLog::Trozo::cerrar()
@@ -78,6 +91,7 @@ TextoLog::TextoLog(qsizetype tamanoTrozo) : tamanoTrozo(tamanoTrozo)
     trozos.emplace_back();
     trozos.back().anadir({});
     primeraLinea.push_back(0);
+    inicioUtf16.push_back(0);
 }
 
 std::pair<size_t, size_t> TextoLog::ubicar(qsizetype linea) const
@@ -115,6 +129,36 @@ PosicionTexto TextoLog::fin() const
 {
     const qsizetype ultima = numeroLineas() - 1;
     return {ultima, linea(ultima).size()};
+}
+
+qsizetype TextoLog::longitudUtf16() const
+{
+    const Trozo &ultimo = trozos.back();
+    return inicioUtf16.back() + ultimo.unidades + qsizetype(ultimo.inicios.size()) - 1;
+}
+
+qsizetype TextoLog::desplazamiento(PosicionTexto p) const
+{
+    const auto [t, j] = ubicar(p.linea);
+    qsizetype resultado = inicioUtf16[t];
+    for (size_t k = 0; k < j; ++k)
+        resultado += unidadesUtf16(trozos[t].linea(k)) + 1;
+    return resultado + p.columna;
+}
+
+PosicionTexto TextoLog::posicionEn(qsizetype desplazamiento) const
+{
+    desplazamiento = std::clamp<qsizetype>(desplazamiento, 0, longitudUtf16());
+    const size_t t = size_t(std::upper_bound(inicioUtf16.begin(), inicioUtf16.end(), desplazamiento)
+                            - inicioUtf16.begin()) - 1;
+    const Trozo &trozo = trozos[t];
+    qsizetype resto = desplazamiento - inicioUtf16[t];
+    for (size_t j = 0;; ++j) {
+        const qsizetype largo = unidadesUtf16(trozo.linea(j));
+        if (resto <= largo || j + 1 == trozo.inicios.size())
+            return {primeraLinea[t] + qsizetype(j), std::min(resto, largo)};
+        resto -= largo + 1;
+    }
 }
 
 QString TextoLog::texto(PosicionTexto desde, PosicionTexto hasta) const
@@ -174,8 +218,12 @@ void TextoLog::reemplazarLineas(qsizetype desde, qsizetype hasta, const QList<QB
 void TextoLog::renumerarDesde(size_t trozo)
 {
     primeraLinea.resize(trozos.size());
-    for (size_t t = std::max<size_t>(trozo, 1); t < trozos.size(); ++t)
-        primeraLinea[t] = primeraLinea[t - 1] + qsizetype(trozos[t - 1].inicios.size());
+    inicioUtf16.resize(trozos.size());
+    for (size_t t = std::max<size_t>(trozo, 1); t < trozos.size(); ++t) {
+        const Trozo &anterior = trozos[t - 1];
+        primeraLinea[t] = primeraLinea[t - 1] + qsizetype(anterior.inicios.size());
+        inicioUtf16[t] = inicioUtf16[t - 1] + anterior.unidades + qsizetype(anterior.inicios.size());
+    }
 }
 
 void TextoLog::anadirAlFinal(QByteArrayView linea)
@@ -184,6 +232,7 @@ void TextoLog::anadirAlFinal(QByteArrayView linea)
     Trozo *ultimo = &trozos.back();
     if (ultimo->bytes.size() + linea.size() > tamanoTrozo) {
         ultimo->cerrar();
+        inicioUtf16.push_back(inicioUtf16.back() + ultimo->unidades + qsizetype(ultimo->inicios.size()));
         primeraLinea.push_back(numeroLineas());
         ultimo = &trozos.emplace_back();
         ultimo->bytes.reserve(std::max(tamanoTrozo, linea.size()));
@@ -205,6 +254,7 @@ void TextoLog::anadirLineas(const QStringList &lineas)
         const QByteArray primera = lineas.first().toUtf8();
         ultimo.bytes.append(primera);
         ultimo.masLarga = std::max(ultimo.masLarga, primera.size());
+        ultimo.unidades += unidadesUtf16(primera);
         bytes += primera.size();
         i = 1;
     }

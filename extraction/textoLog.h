@@ -45,6 +45,14 @@ public:
     QString texto() const { return texto({}, fin()); }
     PosicionTexto fin() const;
 
+    // Places as offsets in UTF-16 units of the whole text with "\n" between lines, as screen
+    // readers count them. Each piece keeps its count, so a conversion walks the lines of one
+    // piece only.
+    qsizetype longitudUtf16() const;
+    qsizetype desplazamiento(PosicionTexto p) const;
+    // Clamped to the text.
+    PosicionTexto posicionEn(qsizetype desplazamiento) const;
+
     // The program's append: each line at the end followed by a break; after text left without
     // a break, the break goes before the line instead and none after it.
     void anadirLineas(const QStringList &lineas);
@@ -54,6 +62,7 @@ private:
         QByteArray bytes;
         std::vector<quint32> inicios;  // where each line starts in bytes
         qsizetype masLarga = 0;        // bytes of its longest line
+        qsizetype unidades = 0;        // UTF-16 units of its lines, breaks left out
         QByteArrayView linea(size_t j) const;
         void anadir(QByteArrayView linea);
         void cerrar();
@@ -68,6 +77,7 @@ private:
     qsizetype tamanoTrozo;
     std::vector<Trozo> trozos;
     std::vector<qsizetype> primeraLinea;  // of each piece
+    std::vector<qsizetype> inicioUtf16;   // offset of each piece's first line
     qsizetype bytes = 0;
     mutable qsizetype lineaDecodificada = -1;
     mutable QString textoDecodificado;

@@ -2,6 +2,7 @@
 // of any text box; its text is compared after each script of keys.
 #include "CajaTextoGrande.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QRegularExpression>
@@ -100,6 +101,81 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("pegado"));
         teclear(&caja, QStringLiteral("{C-c}"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("uno\n"));
+    }
+
+    // What a screen reader reads: offsets in UTF-16 units of the whole text, "\n" between lines.
+    void accesible_data()
+    {
+        QTest::addColumn<QString>("guion");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("seleccionado");
+        QTest::newRow("untouched") << "" << 0 << "";
+        QTest::newRow("end of the second line") << "{Down}{End}" << 9 << "";
+        QTest::newRow("typing") << "{Down}x" << 5 << "";
+        QTest::newRow("a selection across lines") << "{Right}{S-Down}{S-Home}" << 4 << "no\n";
+        QTest::newRow("a pair selected whole") << "{Down}{End}{S-Left}" << 7 << "😀";
+    }
+
+    void accesible()
+    {
+        QFETCH(QString, guion);
+        QFETCH(int, cursor);
+        QFETCH(QString, seleccionado);
+        CajaTextoGrande caja;
+        caja.resize(300, 200);
+        caja.ponerTexto(QStringLiteral("uno\naño😀\ntres"));
+        QAccessibleInterface *interfaz = QAccessible::queryAccessibleInterface(&caja);
+        QVERIFY(interfaz);
+        QCOMPARE(interfaz->role(), QAccessible::EditableText);
+        QVERIFY(!interfaz->state().readOnly);
+        QAccessibleTextInterface *texto = interfaz->textInterface();
+        QVERIFY(texto);
+        teclear(&caja, guion);
+        QCOMPARE(texto->characterCount(), caja.textoCompleto().size());
+        QCOMPARE(texto->text(0, texto->characterCount()), caja.textoCompleto());
+        QCOMPARE(texto->cursorPosition(), cursor);
+        QCOMPARE(texto->selectionCount(), seleccionado.isEmpty() ? 0 : 1);
+        int desde = -1;
+        int hasta = -1;
+        texto->selection(0, &desde, &hasta);
+        QCOMPARE(texto->text(desde, hasta), seleccionado);
+        caja.ponerSoloLectura(true);
+        QVERIFY(interfaz->state().readOnly);
+    }
+
+    // Lines read and places set through the interface, past the first piece of the text and
+    // after an edit before them; an append counts at once.
+    void accesibleEnTextoLargo()
+    {
+        CajaTextoGrande caja;
+        QStringList lineas;
+        for (int i = 0; i < 10000; ++i)
+            lineas << QStringLiteral("línea %1").arg(i);
+        caja.anadirLineas(lineas);
+        QAccessibleInterface *interfaz = QAccessible::queryAccessibleInterface(&caja);
+        QVERIFY(interfaz);
+        QAccessibleTextInterface *texto = interfaz->textInterface();
+        interfaz->editableTextInterface()->insertText(0, QStringLiteral("😀\n"));
+        const QString linea = QStringLiteral("línea 7000\n");
+        const int inicio = int(caja.textoCompleto().indexOf(linea));
+        int desde = -1;
+        int hasta = -1;
+        QCOMPARE(texto->textAtOffset(inicio + 3, QAccessible::LineBoundary, &desde, &hasta), linea);
+        QCOMPARE(std::pair(desde, hasta), std::pair(inicio, inicio + int(linea.size())));
+        QCOMPARE(texto->textBeforeOffset(inicio, QAccessible::LineBoundary, &desde, &hasta),
+                 QStringLiteral("línea 6999\n"));
+        QCOMPARE(texto->textAfterOffset(inicio, QAccessible::LineBoundary, &desde, &hasta),
+                 QStringLiteral("línea 7001\n"));
+        QCOMPARE(texto->textAtOffset(0, QAccessible::CharBoundary, &desde, &hasta), QStringLiteral("😀"));
+        texto->setSelection(0, inicio, inicio + 5);
+        QCOMPARE(caja.seleccion(), std::pair(PosicionTexto{7001, 0}, PosicionTexto{7001, 5}));
+        texto->setCursorPosition(inicio + int(linea.size()));
+        QCOMPARE(caja.posicionCursor(), (PosicionTexto{7002, 0}));
+
+        const int antes = texto->characterCount();
+        caja.anadirLineas({QStringLiteral("última")});
+        QCOMPARE(texto->characterCount(), antes + 7);
+        QCOMPARE(texto->text(antes, antes + 6), QStringLiteral("última"));
     }
 
     // The program's lines neither move the caret nor scroll the box, and end the undo.

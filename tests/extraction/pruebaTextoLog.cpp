@@ -43,6 +43,8 @@ private:
         QCOMPARE(texto.bytesUtf8(), bytes);
         QCOMPARE(texto.lineaUtf8(texto.lineaMasLarga()).size(), masLarga);
         QCOMPARE(texto.terminaEnSalto(), modelo.isEmpty() || modelo.endsWith(QLatin1Char('\n')));
+        QCOMPARE(texto.longitudUtf16(), modelo.size());
+        QCOMPARE(texto.posicionEn(modelo.size() + 1), texto.fin());
     }
 
 private slots:
@@ -86,6 +88,8 @@ private slots:
                 for (int i = azar.bounded(5); i > 0; --i)
                     nuevo += trozos[azar.bounded(int(trozos.size()))];
                 const qsizetype inicio = desplazamiento(modelo, desde);
+                QCOMPARE(texto.desplazamiento(desde), inicio);
+                QCOMPARE(texto.posicionEn(inicio), desde);
                 QCOMPARE(texto.texto(desde, hasta), modelo.mid(inicio, desplazamiento(modelo, hasta) - inicio));
                 const PosicionTexto fin = texto.reemplazar(desde, hasta, nuevo);
                 QString normalizado = nuevo;
@@ -94,6 +98,7 @@ private slots:
                     .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
                 modelo.replace(inicio, desplazamiento(modelo, hasta) - inicio, normalizado);
                 QCOMPARE(desplazamiento(modelo, fin), inicio + normalizado.size());
+                QCOMPARE(texto.desplazamiento(fin), inicio + normalizado.size());
             }
             comprobar(texto, modelo);
         }
