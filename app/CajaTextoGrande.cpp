@@ -72,13 +72,14 @@ void CajaTextoGrande::anadirLineas(const QStringList &lineas)
         return;
     // The last line changes only where it was empty.
     diseno.olvidarDesde(contenido.numeroLineas() - 1, 0);
+    const bool avisar = QAccessible::isActive();
     const PosicionTexto finAnterior = contenido.fin();
-    const qsizetype desplazamientoFin = QAccessible::isActive() ? contenido.longitudUtf16() : 0;
+    const qsizetype desplazamientoFin = avisar ? contenido.longitudUtf16() : 0;
     contenido.anadirLineas(lineas);
     ultimaEdicion.reset();
     actualizarBarras();
     viewport()->update();
-    if (QAccessible::isActive())
+    if (avisar)
         avisarTextoCambiado(this, desplazamientoFin, QString(), contenido.texto(finAnterior, contenido.fin()));
 }
 

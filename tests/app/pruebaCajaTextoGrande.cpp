@@ -148,6 +148,9 @@ private slots:
     void accesibleEnTextoLargo()
     {
         CajaTextoGrande caja;
+        caja.resize(300, 200);
+        caja.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&caja));
         QStringList lineas;
         for (int i = 0; i < 10000; ++i)
             lineas << QStringLiteral("línea %1").arg(i);
@@ -171,6 +174,10 @@ private slots:
         QCOMPARE(caja.seleccion(), std::pair(PosicionTexto{7001, 0}, PosicionTexto{7001, 5}));
         texto->setCursorPosition(inicio + int(linea.size()));
         QCOMPARE(caja.posicionCursor(), (PosicionTexto{7002, 0}));
+        const QRect caracter = texto->characterRect(inicio + 2);
+        QCOMPARE(texto->offsetAtPoint(caracter.topLeft() + QPoint(1, 1)), inicio + 2);
+        texto->scrollToSubstring(0, 1);
+        QCOMPARE(caja.verticalScrollBar()->value(), 0);
 
         const int antes = texto->characterCount();
         caja.anadirLineas({QStringLiteral("última")});
