@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <pthread.h>
 #include <semaphore.h>
 
 namespace {
 
 volatile sig_atomic_t senalRecibida = 0;
+pthread_t hiloPrincipal;  // the run's own thread: a second signal ends the process there
 // Read by the signal handlers: lock-free atomics only.
 std::atomic<bool> enServidor = false;
 std::atomic<bool> cancelacionPendiente = false;
@@ -44,6 +46,13 @@ extern "C" void alPedirParada(int senal)
 {
     const int errnoAntes = errno;
     if (senalRecibida != 0) {
+        // Handled on the run's thread, which then stands still while it waits: elsewhere the
+        // run would go on meanwhile, and the thread waited on might be this very one.
+        if (!::pthread_equal(::pthread_self(), hiloPrincipal)) {
+            ::pthread_kill(hiloPrincipal, senal);
+            errno = errnoAntes;
+            return;
+        }
         esperarCancelacionEnCurso();
         terminarEnElActo(senal);
         return;
@@ -79,6 +88,7 @@ void instalar(int senal, void (*manejador)(int))
 
 void instalarParadaTarea()
 {
+    hiloPrincipal = ::pthread_self();
     // A hang-up ends the run at once, as it would have, without a partial file.
     instalar(SIGHUP, terminarEnElActo);
     for (const int senal : {SIGINT, SIGTERM})
