@@ -18,6 +18,16 @@ class PruebaTareaFicheros : public QObject {
 
     EntornoTarea e_;
 
+    // The run of profile p, or its dry run.
+    Resultado ejecutarPerfil(const Perfil &p, bool simular)
+    {
+        Lanzamiento l;
+        l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+        if (simular)
+            l.argumentos.prepend("--simular");
+        return e_.ejecutar(l);
+    }
+
     // A destination folder with its subfolder AB, and the copies' folder, owned by "nobody".
     QString destinoDeNadie(const QString &nombre)
     {
@@ -496,11 +506,7 @@ private slots:
         Perfil p{QString("estado_%1").arg(estado), "tarea_sqlite", destino};
         p.asignacion = poner(QString::fromUtf8(asignacion)).toUtf8();
         for (const bool simular : {true, false}) {
-            Lanzamiento l;
-            l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
-            if (simular)
-                l.argumentos.prepend("--simular");
-            const Resultado r = e_.ejecutar(l);
+            const Resultado r = ejecutarPerfil(p, simular);
             QVERIFY2(r.estado == estado, qPrintable(r.lineas.join('\n') + '\n' + r.errores + r.resumen.join('\n')));
             QCOMPARE(r.lineas.value(3), (simular ? "SIMULADO - " : "") + poner(copiaCD2));
             QCOMPARE(r.resumen.join('\n').contains(poner(motivo)), true);
@@ -530,11 +536,7 @@ private slots:
                               + "/AB/AB1.pdf: " + destino
                               + "/AB is a symbolic link of another user (nobody), which is not followed";
         for (const bool simular : {true, false}) {
-            Lanzamiento l;
-            l.argumentos = QStringList{"--carpeta", e_.perfil(p)};
-            if (simular)
-                l.argumentos.prepend("--simular");
-            const Resultado r = e_.ejecutar(l);
+            const Resultado r = ejecutarPerfil(p, simular);
             QCOMPARE(r.estado, 1);
             QCOMPARE(r.lineas, QStringList{(simular ? "SIMULADO - " : "") + error});
         }

@@ -35,26 +35,31 @@ SQLSMALLINT copiarNombre(SQLPOINTER valor, SQLSMALLINT longitud)
     return SQLSMALLINT(caracteres * sizeof(Caracter));
 }
 
+// SQLGetInfo as the real driver answers it, but for the server's name.
+template <typename Caracter, typename Funcion>
+SQLRETURN responderInfo(const char *nombre, SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
+                        SQLSMALLINT longitud, SQLSMALLINT *devuelta)
+{
+    if (tipo != SQL_DBMS_NAME)
+        return real<Funcion>(nombre)(conexion, tipo, valor, longitud, devuelta);
+    const SQLSMALLINT n = copiarNombre<Caracter>(valor, longitud);
+    if (devuelta)
+        *devuelta = n;
+    return SQL_SUCCESS;
+}
+
 } // namespace
 
 extern "C" SQLRETURN SQL_API SQLGetInfoW(SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
                                          SQLSMALLINT longitud, SQLSMALLINT *devuelta)
 {
-    if (tipo != SQL_DBMS_NAME)
-        return real<decltype(&SQLGetInfoW)>("SQLGetInfoW")(conexion, tipo, valor, longitud, devuelta);
-    const SQLSMALLINT n = copiarNombre<SQLWCHAR>(valor, longitud);
-    if (devuelta)
-        *devuelta = n;
-    return SQL_SUCCESS;
+    return responderInfo<SQLWCHAR, decltype(&SQLGetInfoW)>("SQLGetInfoW", conexion, tipo, valor, longitud,
+                                                             devuelta);
 }
 
 extern "C" SQLRETURN SQL_API SQLGetInfo(SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
                                         SQLSMALLINT longitud, SQLSMALLINT *devuelta)
 {
-    if (tipo != SQL_DBMS_NAME)
-        return real<decltype(&SQLGetInfo)>("SQLGetInfo")(conexion, tipo, valor, longitud, devuelta);
-    const SQLSMALLINT n = copiarNombre<SQLCHAR>(valor, longitud);
-    if (devuelta)
-        *devuelta = n;
-    return SQL_SUCCESS;
+    return responderInfo<SQLCHAR, decltype(&SQLGetInfo)>("SQLGetInfo", conexion, tipo, valor, longitud, devuelta);
 }
+
