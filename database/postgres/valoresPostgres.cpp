@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -60,7 +59,12 @@ template <typename Real> QString textoReal(Real valor, int digitosFijos)
         return valor > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     char texto[64];
     char *fin = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific).ptr;
-    const int exponente = std::atoi(std::find(texto, fin, 'e') + 1);
+    // to_chars does not end the text with a NUL: the exponent is read within its bounds.
+    const char *inicioExponente = std::find(texto, fin, 'e') + 1;
+    if (*inicioExponente == '+')
+        ++inicioExponente;
+    int exponente = 0;
+    std::from_chars(inicioExponente, fin, exponente);
     if (exponente >= -4 && exponente < digitosFijos)
         fin = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed).ptr;
     return QString::fromLatin1(texto, fin - texto);
