@@ -15,7 +15,9 @@ programa=(
 paquete=(dpkg-dev)
 pruebas=(dbus dbus-x11 postgresql mariadb-server python3-psycopg2 python3-pymysql strace time desktop-file-utils man-db
   lintian appstream procps exfatprogs exfat-fuse fuse3 util-linux
-  btrfs-progs xfsprogs ntfs-3g acl)
+  btrfs-progs xfsprogs ntfs-3g acl
+  # The accessibility bus test: Qt's bridge to that bus needs X, so the window runs under Xvfb.
+  xvfb xauth at-spi2-core)
 case "${1:-todo}" in
   programa) paquetes=("${programa[@]}") ;;
   paquete) paquetes=("${programa[@]}" "${paquete[@]}") ;;
