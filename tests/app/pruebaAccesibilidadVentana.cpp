@@ -31,8 +31,8 @@
 
 namespace {
 
-// Far more records than the run gets through before the reader stops it: on this data the
-// window extracts some 20,000 records a second.
+// Far more records than the run gets through before the reader stops it: with the bridge
+// on, the window extracts some 10,000 of these a second on a loaded machine.
 constexpr int registros = 200000;
 // Readings of the status bar during the run before the reader presses Escape: the window
 // handles its events every tenth of a second or so, so about three seconds of the run.
@@ -184,7 +184,7 @@ private slots:
         const QRegularExpression progreso(QStringLiteral(
             "^Extrayendo: (\\d+) registros, \\d+ documentos, .* "
             "\\((Esc para detener|deteniendo tras el documento en curso)\\)$"));
-        QVERIFY(leidas.size() > lecturasEnCurso);
+        QVERIFY2(leidas.size() > lecturasEnCurso, qPrintable(leidas.join(QLatin1Char('\n'))));
         QList<int> hechos;
         for (int i = 0; i + 1 < leidas.size(); ++i) {
             const QRegularExpressionMatch m = progreso.match(leidas[i]);
