@@ -2,8 +2,10 @@
 // settings folder: the window's run (its status bar, its log pane, its repaints) should cost
 // at most 1.2 times the headless one, and the window should handle its events (paint, answer
 // the accessibility bus) at least once a second throughout. Prints the times and their ratio,
-// and the longest pause, as rows of bench/comparar.py's table. The drivers come from ODBCSYSINI's odbcinst.ini, as
-// scripts/odbc-drivers.sh writes it; run with QT_QPA_PLATFORM=offscreen.
+// and the longest pause, as rows of bench/comparar.py's table: the ratio of each round (one
+// run of each, their order alternating), their median and range, the times of the median
+// round, and the load average before and after. The drivers come from ODBCSYSINI's
+// odbcinst.ini, as scripts/odbc-drivers.sh writes it; run with QT_QPA_PLATFORM=offscreen.
 //
 //   bench_ventana [REGISTROS]
 
@@ -22,11 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int repeticiones = 3;
+constexpr int rondas = 5;
 constexpr int tamanoDocumento = 4096;
 
 void escribir(const QString &ruta, const QByteArray &bytes)
@@ -53,17 +56,28 @@ void crearDatos(const QString &ruta, int registros)
     sqlite3_close(db);
 }
 
+// Each run ends by flushing its file system: the removal of the last run's files is flushed
+// here, outside either run's time.
 void vaciar(const QString &carpeta)
 {
     QDir(carpeta).removeRecursively();
     QDir().mkpath(carpeta);
+    ::sync();
 }
 
-double mejor(std::vector<double> tiempos)
+QByteArray cargaMedia()
 {
-    std::sort(tiempos.begin(), tiempos.end());
-    return tiempos.front();
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').mid(0, 3).join(' ');
 }
+
+struct Ronda {
+    double ventana;
+    double tarea;
+    double razon() const { return ventana / tarea; }
+};
 
 } // namespace
 
@@ -93,12 +107,7 @@ int main(int argc, char **argv)
     escribir(ajustes + "/sql.txt", "SELECT nombre, doc FROM t");
     escribir(ajustes + "/asignacion.txt", "");
 
-    std::vector<double> tarea;
-    std::vector<double> ventana;
-    // The longest stretch of a run in which the window handled no event (a timer's tick
-    // every 10 ms shows when it did): it paints and answers the accessibility bus only then.
-    double mayorPausa = 0;
-    for (int i = 0; i < repeticiones; ++i) {
+    const auto ejecutarTarea = [&] {
         vaciar(destino);
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
@@ -108,8 +117,12 @@ int main(int argc, char **argv)
         p.start(QStringLiteral(TOLVENIR_TAREA), {QStringLiteral("--carpeta"), ajustes});
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
             qFatal("tolvenir-tarea failed");
-        tarea.push_back(double(reloj.nsecsElapsed()) / 1e6);
-
+        return double(reloj.nsecsElapsed()) / 1e6;
+    };
+    // The longest stretch of a run in which the window handled no event (a timer's tick
+    // every 10 ms shows when it did): it paints and answers the accessibility bus only then.
+    double mayorPausa = 0;
+    const auto ejecutarVentana = [&] {
         vaciar(destino);
         TformMenuPrincipal v(RutasPrograma::desdeEjecutable(ajustes + "/tolvenir"),
                              std::make_shared<DialogosBench>());
@@ -125,23 +138,48 @@ int main(int argc, char **argv)
             mayorPausa = std::max(mayorPausa, double(desdeTick.nsecsElapsed()) / 1e6);
             desdeTick.restart();
         });
-        reloj.restart();
+        QElapsedTimer reloj;
+        reloj.start();
         desdeTick.start();
         tick.start();
         v.bEjecutarSQLClick();
         v.bExtraerTodosClick();
         tick.stop();
-        ventana.push_back(double(reloj.nsecsElapsed()) / 1e6);
+        const double ms = double(reloj.nsecsElapsed()) / 1e6;
         if (QDir(destino).entryList(QDir::Files).size() != registros)
             qFatal("the window did not extract every record");
+        return ms;
+    };
+
+    const QByteArray cargaAntes = cargaMedia();
+    std::vector<Ronda> medidas;
+    for (int i = 0; i < rondas; ++i) {
+        Ronda r{};
+        if (i % 2 == 0) {
+            r.tarea = ejecutarTarea();
+            r.ventana = ejecutarVentana();
+        } else {
+            r.ventana = ejecutarVentana();
+            r.tarea = ejecutarTarea();
+        }
+        medidas.push_back(r);
     }
-    const double t = mejor(tarea);
-    const double w = mejor(ventana);
+    std::printf("Rondas (ventana / tolvenir-tarea, en orden):");
+    for (const Ronda &r : medidas)
+        std::printf(" %.0f/%.0f ms = %.2f;", r.ventana, r.tarea, r.razon());
+    std::printf("\n");
+    std::sort(medidas.begin(), medidas.end(),
+              [](const Ronda &a, const Ronda &b) { return a.razon() < b.razon(); });
+    const Ronda &mediana = medidas[medidas.size() / 2];
     std::printf("| Ventana \"Ext. Todos\", %d documentos de %d bytes (SQLite) | ventana / tolvenir-tarea "
-                "| %.0f ms | %.0f ms | %.2f | ≤ 1.2 |\n",
-                registros, tamanoDocumento, w, t, w / t);
+                "(%d rondas intercaladas; tiempos de la ronda mediana) | %.0f ms | %.0f ms | %.2f "
+                "[%.2f–%.2f] | ≤ 1.2 |\n",
+                registros, tamanoDocumento, rondas, mediana.ventana, mediana.tarea, mediana.razon(),
+                medidas.front().razon(), medidas.back().razon());
     std::printf("| Ventana \"Ext. Todos\", %d documentos de %d bytes (SQLite) | mayor pausa sin atender "
-                "eventos (tres ejecuciones) | %.0f ms | — | — | ≤ 1000 ms |\n",
-                registros, tamanoDocumento, mayorPausa);
+                "eventos (%d ejecuciones) | %.0f ms | — | — | ≤ 1000 ms |\n",
+                registros, tamanoDocumento, rondas, mayorPausa);
+    std::printf("Carga media (1, 5, 15 min): al empezar %s, al terminar %s\n", cargaAntes.constData(),
+                cargaMedia().constData());
     return 0;
 }
