@@ -141,6 +141,7 @@ bool FicheroTemporal::abrirConNombre(const QByteArray &carpeta, mode_t modo)
         anotarTemporalPendiente(nombre);
         fd_ = ::open(nombre.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
         if (fd_ >= 0) {
+            anotarDescriptorTemporal(nombre, fd_);
             nombre_ = nombre;
             // Held while in use, so that no other run takes it for a leftover.
             ::flock(fd_, LOCK_EX | LOCK_NB);

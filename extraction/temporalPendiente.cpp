@@ -13,6 +13,7 @@ struct Plaza {
     enum Estado { libre, ocupandose, anotada };
     std::atomic<int> estado{libre};
     std::atomic<bool> carpeta{false};
+    std::atomic<int> descriptor{-1};
     char ruta[PATH_MAX];
     Plaza *siguiente = nullptr;
 };
@@ -29,6 +30,7 @@ void anotar(const QByteArray &ruta, bool carpeta)
         if (!plaza->estado.compare_exchange_strong(libre, Plaza::ocupandose))
             continue;
         plaza->carpeta = carpeta;
+        plaza->descriptor = -1;
         std::memcpy(plaza->ruta, ruta.constData(), size_t(ruta.size()) + 1);
         plaza->estado.store(Plaza::anotada);
         return;
@@ -56,6 +58,8 @@ void eliminar(bool carpetas)
             plaza->estado.store(Plaza::anotada);
             continue;
         }
+        if (const int fd = plaza->descriptor.exchange(-1); fd >= 0)
+            ::close(fd);
         if (carpetas)
             ::rmdir(plaza->ruta);
         else
@@ -74,6 +78,16 @@ void anotarTemporalPendiente(const QByteArray &ruta)
 void anotarCarpetaPendiente(const QByteArray &ruta)
 {
     anotar(ruta, true);
+}
+
+void anotarDescriptorTemporal(const QByteArray &ruta, int fd)
+{
+    for (Plaza *plaza = primera.load(); plaza; plaza = plaza->siguiente) {
+        if (plaza->estado.load() == Plaza::anotada && ruta == plaza->ruta) {
+            plaza->descriptor.store(fd);
+            return;
+        }
+    }
 }
 
 void olvidarTemporalPendiente(const QByteArray &ruta)
