@@ -27,7 +27,8 @@ public:
     // takes the file; beside its target otherwise.
     bool abrir(const CarpetaVista &carpeta, mode_t modo = 0666, CarpetasTemporales *aparte = nullptr);
     int fd() const { return fd_; }
-    // The file has a hidden name in its folder (the file system has no unnamed files).
+    // The file has a hidden name, beside its target or in the run's folder for them (the file
+    // system has no unnamed files).
     bool tieneNombre() const { return !nombre_.isEmpty(); }
 
     // Gives the complete file the name destino, never replacing what stands there: false with
