@@ -18,8 +18,8 @@ ResultadoExtraccionActual extraerDocumentoActual(RegistrosExtraccion &consulta,
     const QString nombre = nombreDocumento(consulta.texto(opciones.nombreCampoNombre));
     comprobarNombreDocumento(nombre);
     const QString destino = opciones.ruta + separadorRuta() + nombre;
+    const EnDiscoAlTerminar enDisco{ficheros};
     const Objetivo objetivo = ficheros.comprobarNoEsFicheroPropio(destino);
     ficheros.escribirDocumento(consulta.documento(opciones.nombreCampoDocumento), objetivo, true, {});
-    ficheros.asegurarEnDisco();
     return {AvisoExtraccion::ninguno, destino};
 }

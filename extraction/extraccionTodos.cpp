@@ -53,12 +53,6 @@ private:
     bool activo_ = true;
 };
 
-// The files of a run reach the disk once, when it ends, however it ends.
-struct EnDiscoAlTerminar {
-    ServiciosFicheros &ficheros;
-    ~EnDiscoAlTerminar() { ficheros.asegurarEnDisco(); }
-};
-
 struct Ejecucion {
     RegistrosExtraccion &consulta;
     const OpcionesExtraccion &opciones;

@@ -1,5 +1,6 @@
 #include "ficheroTemporal.h"
 
+#include "carpetasTemporales.h"
 #include "temporalPendiente.h"
 
 #include <QRandomGenerator>
@@ -43,9 +44,9 @@ FicheroTemporal::~FicheroTemporal()
 const QByteArray prefijoOculto = QByteArrayLiteral(".tolvenir-");
 const QByteArray sufijoOculto = QByteArrayLiteral(".tmp");
 
-QByteArray FicheroTemporal::nombreOculto() const
+QByteArray FicheroTemporal::nombreOcultoEn(const QByteArray &carpeta)
 {
-    return carpeta_ + '/' + prefijoOculto
+    return carpeta + '/' + prefijoOculto
            + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0')
            + sufijoOculto;
 }
@@ -63,36 +64,52 @@ bool FicheroTemporal::esNombreOculto(const QByteArray &nombre)
     return true;
 }
 
-void FicheroTemporal::limpiarRestos(const QByteArray &carpeta)
+namespace {
+
+// limpiarRestos in the folder dfd (taken and closed here); in our folders too where conCarpetas.
+void limpiarRestosEn(int dfd, bool conCarpetas)
 {
-    const int dfd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return;
     DIR *dir = ::fdopendir(dfd);
     if (!dir) {
         ::close(dfd);
         return;
     }
     while (const dirent *e = ::readdir(dir)) {
-        const QByteArray nombre(e->d_name);
-        if (!esNombreOculto(nombre))
+        if (!FicheroTemporal::esNombreOculto(QByteArray(e->d_name)))
             continue;
-        // A run at work holds its file locked; only a file nobody holds is a leftover.
+        // A run at work holds its file or folder locked; only one nobody holds is a leftover.
         const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat abierto, actual;
-        if (::fstat(fd, &abierto) == 0 && S_ISREG(abierto.st_mode)
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dfd, e->d_name, &actual, AT_SYMLINK_NOFOLLOW) == 0
-            && actual.st_dev == abierto.st_dev && actual.st_ino == abierto.st_ino)
+        const bool libre = ::fstat(fd, &abierto) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                           && ::fstatat(dfd, e->d_name, &actual, AT_SYMLINK_NOFOLLOW) == 0
+                           && actual.st_dev == abierto.st_dev && actual.st_ino == abierto.st_ino;
+        if (libre && S_ISREG(abierto.st_mode)) {
             ::unlinkat(dfd, e->d_name, 0);
+        } else if (libre && S_ISDIR(abierto.st_mode) && conCarpetas) {
+            // Emptied of our files through the descriptor, never through a path: it goes only
+            // where nothing else was put in it.
+            const int dentro = ::dup(fd);
+            if (dentro >= 0)
+                limpiarRestosEn(dentro, false);
+            ::unlinkat(dfd, e->d_name, AT_REMOVEDIR);
+        }
         ::close(fd);
     }
     ::closedir(dir);
 }
 
-bool FicheroTemporal::abrir(const CarpetaVista &carpeta, mode_t modo)
+} // namespace
+
+void FicheroTemporal::limpiarRestos(const QByteArray &carpeta)
+{
+    const int dfd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0)
+        limpiarRestosEn(dfd, true);
+}
+
+bool FicheroTemporal::abrir(const CarpetaVista &carpeta, mode_t modo, CarpetasTemporales *aparte)
 {
     carpeta_ = carpeta.ruta;
     unidad_ = carpeta.unidad;
@@ -108,16 +125,23 @@ bool FicheroTemporal::abrir(const CarpetaVista &carpeta, mode_t modo)
             return false;
         anotarCarencia(unidad_, Carencia::ficherosSinNombre);
     }
-    return abrirConNombre(modo);
+    // What fails in our folder fails beside the target with the reason that counts there.
+    if (aparte) {
+        const QByteArray carpetaAparte = aparte->para(carpeta);
+        if (!carpetaAparte.isEmpty() && abrirConNombre(carpetaAparte, modo))
+            return true;
+    }
+    return abrirConNombre(carpeta_, modo);
 }
 
-bool FicheroTemporal::abrirConNombre(mode_t modo)
+bool FicheroTemporal::abrirConNombre(const QByteArray &carpeta, mode_t modo)
 {
     for (int intento = 0; intento < 100; ++intento) {
-        const QByteArray nombre = nombreOculto();
+        const QByteArray nombre = nombreOcultoEn(carpeta);
         anotarTemporalPendiente(nombre);
         fd_ = ::open(nombre.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
         if (fd_ >= 0) {
+            anotarDescriptorTemporal(nombre, fd_);
             nombre_ = nombre;
             // Held while in use, so that no other run takes it for a leftover.
             ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -190,7 +214,7 @@ bool FicheroTemporal::colocarReemplazando(const QByteArray &destino)
     // linkat never replaces: the file gets a hidden name beside its target for the moment of
     // the rename, which replaces the old file in one step.
     for (int intento = 0; intento < 100; ++intento) {
-        const QByteArray nombre = nombreOculto();
+        const QByteArray nombre = nombreOcultoEn(carpeta_);
         anotarTemporalPendiente(nombre);
         if (::linkat(AT_FDCWD, rutaProc(fd_).constData(), AT_FDCWD, nombre.constData(),
                      AT_SYMLINK_FOLLOW)

@@ -708,7 +708,7 @@ bool ServiciosFicherosSistema::copiar(const QString &origen, const QString &dest
     FicheroTemporal temporal;
     const struct timespec tiempos[2] = {{0, UTIME_OMIT}, datos.st_mtim};
     const mode_t modo = modoDeCopia(entrada.fd(), datos.st_mode);
-    if (!temporal.abrir(vista, 0600))
+    if (!temporal.abrir(vista, 0600, &temporales_))
         throw fallo(errno);
     limpiarRestosUnaVez(carpeta);
     if (!darModoNuevo(temporal.fd(), modo))
@@ -770,8 +770,9 @@ void ServiciosFicherosSistema::escribirDocumento(const FuenteTrozos &fuente,
     escribirCopiando(fuente, objetivo, reemplazarFichero, trozos, QString());
 }
 
-// The document goes into a file beside its target, then takes the target's place; its copy,
-// when one is to follow, is made beside the copy's target from the same pieces.
+// The document goes into a file beside its target (or in the run's folder on its drive), then
+// takes the target's place; its copy, when one is to follow, is made the same way from the same
+// pieces.
 std::unique_ptr<CopiaPendiente::EnMano>
 ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const Objetivo &objetivo,
                                            bool reemplazarFichero, const TrozosEscritos &trozos,
@@ -781,7 +782,7 @@ ServiciosFicherosSistema::escribirCopiando(const FuenteTrozos &fuente, const Obj
     const Destino destino = comprobarDestino(ruta);
     // A file made to replace another is private until it has the old one's mode.
     FicheroTemporal temporal;
-    if (!temporal.abrir(destino.carpeta, reemplazarFichero ? 0600 : 0666)) {
+    if (!temporal.abrir(destino.carpeta, reemplazarFichero ? 0600 : 0666, &temporales_)) {
         const int error = errno;
         comprobarSinTemporal(ruta, error, reemplazarFichero);
         return escribirSinCarpeta(fuente, ruta, destino, error, trozos, destinoCopia);
@@ -836,7 +837,7 @@ ServiciosFicherosSistema::empezarCopia(const QString &destinoCopia)
     partirRuta(QFile::encodeName(destinoCopia), carpeta, nombre);
     copia->carpeta = mirarCarpeta(carpeta);
     if (nombre.isEmpty() || !enlaceAjenoEn(copia->carpeta).isEmpty()
-        || !copia->temporal.abrir(copia->carpeta, 0600))
+        || !copia->temporal.abrir(copia->carpeta, 0600, &temporales_))
         return {};
     limpiarRestosUnaVez(carpeta);
     return copia;
@@ -963,6 +964,7 @@ void ServiciosFicherosSistema::anotarEscrito(int fd, const QByteArray &carpeta)
 
 void ServiciosFicherosSistema::asegurarEnDisco()
 {
+    temporales_.terminar();
     for (const auto &[dispositivo, carpeta] : carpetaPorDispositivo_) {
         const int fd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carpetasTemporales.h"
 #include "copiaPendiente.h"
 #include "errorExtraccion.h"
 #include "ficherosPropios.h"
@@ -56,8 +57,9 @@ public:
         return objetivo;
     }
     // Writes the document of fuente to ruta (objetivo's path; what a look saw there spares the
-    // writer its own where the drive cannot refuse to replace by itself). It goes into a file beside ruta that takes its
-    // place only once complete, so a failure leaves nothing behind and leaves a file that stood
+    // writer its own where the drive cannot refuse to replace by itself). It goes into a file
+    // beside ruta, or in a folder of the run's own on its drive, that takes its place only once
+    // complete, so a failure leaves nothing behind and leaves a file that stood
     // at ruta as it was. A replaced file is replaced whole, by rename: the new one keeps the
     // old one's group, owner (where the user may give it), mode without setuid and setgid, ACL
     // and extended attributes. One the user may not write is not replaced (the write fails);
@@ -73,7 +75,8 @@ public:
     CopiaPendiente escribirConCopia(const FuenteTrozos &fuente, const Objetivo &objetivo,
                                     bool reemplazar, const TrozosEscritos &trozos,
                                     const QString &destinoCopia);
-    // Makes every file written so far reach the disk; an extraction calls it once at its end.
+    // Makes every file written so far reach the disk, and takes away what the run made only
+    // to write them; an extraction calls it once at its end, however it ends.
     virtual void asegurarEnDisco() {}
 
 protected:
@@ -85,6 +88,12 @@ protected:
     virtual bool colocarCopia(std::unique_ptr<CopiaPendiente::EnMano> enMano,
                               const QString &origen, const QString &destino);
     friend class CopiaPendiente;
+};
+
+// The files of a run reach the disk once, when it ends, however it ends.
+struct EnDiscoAlTerminar {
+    ServiciosFicheros &ficheros;
+    ~EnDiscoAlTerminar() { ficheros.asegurarEnDisco(); }
 };
 
 // The operating system's file services.
@@ -105,7 +114,7 @@ public:
     void escribirDocumento(const FuenteTrozos &fuente, const Objetivo &objetivo, bool reemplazar,
                            const TrozosEscritos &trozos) override;
     // One flush for each file system written to since the last one, not for every file
-    // system of the machine.
+    // system of the machine, once the run's folders for temporary files are removed.
     void asegurarEnDisco() override;
 
 protected:
@@ -143,6 +152,7 @@ private:
     QString enlaceAjenoEn(const CarpetaVista &carpeta);
 
     FicherosPropios propios_;
+    CarpetasTemporales temporales_;
     QHash<QByteArray, dev_t> dispositivoDeCarpeta_;
     std::map<dev_t, QByteArray> carpetaPorDispositivo_;
     QSet<QByteArray> carpetasLimpias_;  // rid of the hidden files a kill left there

@@ -16,16 +16,16 @@ namespace {
 // path there) but may be in a folder's.
 constexpr char16_t prohibidosWindows[] = u"*?\"<>|:\\";
 
-const SistemaFicheros posix{"POSIX", false, false, u"", false, false};
-const SistemaFicheros fat{"FAT", true, true, prohibidosWindows, false, false};
-const SistemaFicheros fatFuse{"FAT (FUSE)", true, true, prohibidosWindows, true, false};
-const SistemaFicheros exfat{"exFAT", true, true, prohibidosWindows, false, false};
-const SistemaFicheros exfatFuse{"exFAT (FUSE)", true, true, prohibidosWindows, false, false};
-const SistemaFicheros ntfs{"NTFS", false, true, u"", false, false};
-const SistemaFicheros fuse{"FUSE", false, true, u"", false, false};
-const SistemaFicheros btrfs{"Btrfs", false, false, u"", false, true};
-const SistemaFicheros bcachefs{"bcachefs", false, false, u"", false, true};
-const SistemaFicheros zfs{"ZFS", false, false, u"", false, true};
+const SistemaFicheros posix{"POSIX", false, false, u"", false, false, false};
+const SistemaFicheros fat{"FAT", true, true, prohibidosWindows, false, false, false};
+const SistemaFicheros fatFuse{"FAT (FUSE)", true, true, prohibidosWindows, true, false, false};
+const SistemaFicheros exfat{"exFAT", true, true, prohibidosWindows, false, false, false};
+const SistemaFicheros exfatFuse{"exFAT (FUSE)", true, true, prohibidosWindows, false, false, true};
+const SistemaFicheros ntfs{"NTFS", false, true, u"", false, false, false};
+const SistemaFicheros fuse{"FUSE", false, true, u"", false, false, false};
+const SistemaFicheros btrfs{"Btrfs", false, false, u"", false, true, false};
+const SistemaFicheros bcachefs{"bcachefs", false, false, u"", false, true, false};
+const SistemaFicheros zfs{"ZFS", false, false, u"", false, true, false};
 
 // Type numbers of statfs (linux/magic.h).
 constexpr unsigned long tipoFat = 0x4d44;

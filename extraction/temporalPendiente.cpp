@@ -12,14 +12,15 @@ namespace {
 struct Plaza {
     enum Estado { libre, ocupandose, anotada };
     std::atomic<int> estado{libre};
+    std::atomic<bool> carpeta{false};
+    std::atomic<int> descriptor{-1};
     char ruta[PATH_MAX];
     Plaza *siguiente = nullptr;
 };
 std::atomic<Plaza *> primera{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-} // namespace
-
-void anotarTemporalPendiente(const QByteArray &ruta)
+void anotar(const QByteArray &ruta, bool carpeta)
 {
     // No such path can be made: nothing to take away.
     if (ruta.size() >= qsizetype(PATH_MAX))
@@ -28,15 +29,64 @@ void anotarTemporalPendiente(const QByteArray &ruta)
         int libre = Plaza::libre;
         if (!plaza->estado.compare_exchange_strong(libre, Plaza::ocupandose))
             continue;
+        plaza->carpeta = carpeta;
+        plaza->descriptor = -1;
         std::memcpy(plaza->ruta, ruta.constData(), size_t(ruta.size()) + 1);
         plaza->estado.store(Plaza::anotada);
         return;
     }
     auto *plaza = new Plaza;
+    plaza->carpeta = carpeta;
     std::memcpy(plaza->ruta, ruta.constData(), size_t(ruta.size()) + 1);
     plaza->estado.store(Plaza::anotada);
     plaza->siguiente = primera.load();
     while (!primera.compare_exchange_weak(plaza->siguiente, plaza)) {
+    }
+}
+
+// Removes what is noted of one kind.
+void eliminar(bool carpetas)
+{
+    for (Plaza *plaza = primera.load(); plaza; plaza = plaza->siguiente) {
+        if (plaza->carpeta.load() != carpetas)
+            continue;
+        int anotada = Plaza::anotada;
+        if (!plaza->estado.compare_exchange_strong(anotada, Plaza::ocupandose))
+            continue;
+        // Freed and taken again for the other kind in between: left as it is now.
+        if (plaza->carpeta.load() != carpetas) {
+            plaza->estado.store(Plaza::anotada);
+            continue;
+        }
+        if (const int fd = plaza->descriptor.exchange(-1); fd >= 0)
+            ::close(fd);
+        if (carpetas)
+            ::rmdir(plaza->ruta);
+        else
+            ::unlink(plaza->ruta);
+        plaza->estado.store(Plaza::libre);
+    }
+}
+
+} // namespace
+
+void anotarTemporalPendiente(const QByteArray &ruta)
+{
+    anotar(ruta, false);
+}
+
+void anotarCarpetaPendiente(const QByteArray &ruta)
+{
+    anotar(ruta, true);
+}
+
+void anotarDescriptorTemporal(const QByteArray &ruta, int fd)
+{
+    for (Plaza *plaza = primera.load(); plaza; plaza = plaza->siguiente) {
+        if (plaza->estado.load() == Plaza::anotada && ruta == plaza->ruta) {
+            plaza->descriptor.store(fd);
+            return;
+        }
     }
 }
 
@@ -52,13 +102,9 @@ void olvidarTemporalPendiente(const QByteArray &ruta)
 
 void eliminarTemporalPendiente()
 {
-    for (Plaza *plaza = primera.load(); plaza; plaza = plaza->siguiente) {
-        int anotada = Plaza::anotada;
-        if (plaza->estado.compare_exchange_strong(anotada, Plaza::ocupandose)) {
-            ::unlink(plaza->ruta);
-            plaza->estado.store(Plaza::libre);
-        }
-    }
+    // A folder is empty once the files in it are gone.
+    eliminar(false);
+    eliminar(true);
 }
 
 QList<QByteArray> temporalesPendientes()

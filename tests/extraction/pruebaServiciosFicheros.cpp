@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,6 +131,16 @@ private:
         return lleno;
     }
 
+    // Our hidden files and folders in carpeta.
+    static QStringList ocultos(const QString &carpeta)
+    {
+        QStringList nuestros;
+        for (const QString &nombre : entradas(carpeta))
+            if (FicheroTemporal::esNombreOculto(QFile::encodeName(nombre)))
+                nuestros << nombre;
+        return nuestros;
+    }
+
     static QString sinUnidad(const QString &sitio)
     {
         return "no " + sitio + " drive here (scripts/probar.sh mounts one where it can)";
@@ -147,7 +158,9 @@ private:
     }
 
     // The folder of a row: in the test's own folder, on a small tmpfs, on the exFAT drive or on
-    // a loop image of Btrfs, XFS or NTFS.
+    // a loop image of Btrfs, XFS or NTFS. On exFAT, a folder below the root of a mount of the
+    // test's own folder of the drive: the run's hidden folder for its temporaries goes to that
+    // root, apart from the runs of other test programs on the drive.
     QString carpetaEn(const QString &sitio)
     {
         // The loop images scripts/probar.sh mounts, where the machine can.
@@ -160,7 +173,14 @@ private:
                 return {};
             const QString carpeta = montadas.value(sitio) + "/" + QFileInfo(c_).fileName();
             QDir(carpeta).removeRecursively();
-            return QDir().mkpath(carpeta) ? carpeta : QString();
+            if (sitio != "exfat")
+                return QDir().mkpath(carpeta) ? carpeta : QString();
+            const QString raiz = c_ + "/exfat";
+            if (!QDir().mkpath(carpeta + "/d") || !QDir().mkpath(raiz)
+                || QProcess::execute("mount", {"--bind", carpeta, raiz}) != 0)
+                return {};
+            montados_ << raiz;
+            return raiz + "/d";
         }
         if (sitio == "tmpfs") {
             const QString carpeta = c_ + "/disco";
@@ -178,6 +198,8 @@ private slots:
 
     void cleanup()
     {
+        // The end of the run of s_: it lets go of the drives it wrote to.
+        s_.asegurarEnDisco();
         for (const QString &m : std::as_const(montados_))
             QProcess::execute("umount", {m});
         montados_.clear();
@@ -283,10 +305,9 @@ private slots:
         }
         CopiaPendiente copiaDoc =
             s_.escribirConCopia(CampoDePrueba(bytes), carpeta + "/doc", reemplazar, {}, carpeta + "/copias/doc");
-        // Without unnamed files (exFAT) the copy waits under a hidden name of ours.
-        for (const QString &entrada : entradas(carpeta + "/copias"))
-            QVERIFY2(sitio == "exfat" && FicheroTemporal::esNombreOculto(QFile::encodeName(entrada)),
-                     qPrintable(entrada));
+        // The copy waits unnamed or (exFAT) under a hidden name of ours in the run's folder at
+        // the drive's root: nothing stands in the copy's folder yet.
+        QCOMPARE(entradas(carpeta + "/copias"), QStringList());
         QVERIFY(std::move(copiaDoc).colocar());
         QCOMPARE(leer(carpeta + "/copias/doc"), bytes);
         const struct stat documento = estadoDe(carpeta + "/doc");
@@ -568,8 +589,13 @@ private slots:
             QCOMPARE(despues.st_mode & 07777, mode_t(0666));
         }
         if (sitio == "exfat" && matar) {
-            // The kill left our hidden file; the next run into the folder takes it away.
-            QCOMPARE(entradas(carpeta).size(), 2);
+            // The kill left our hidden folder at the drive's root with our hidden file in it;
+            // the next run on the drive takes both away.
+            const QString raiz = QFileInfo(carpeta).path();
+            const QStringList restos = ocultos(raiz);
+            QCOMPARE(restos.size(), 1);
+            QCOMPARE(ocultos(raiz + "/" + restos.first()).size(), 1);
+            QCOMPARE(entradas(carpeta), QStringList{"doc.pdf"});
             const QString r = enProcesoAparte(true, [&] {
                 ServiciosFicherosSistema s;
                 s.escribirDocumento(CampoDePrueba("otro"), carpeta + "/otro.pdf", false, {});
@@ -577,6 +603,7 @@ private slots:
             });
             QVERIFY2(r.isEmpty(), qPrintable(r));
             QCOMPARE(entradas(carpeta), (QStringList{"doc.pdf", "otro.pdf"}));
+            QCOMPARE(ocultos(raiz), QStringList());
         } else {
             QCOMPARE(entradas(carpeta), QStringList{"doc.pdf"});
         }
@@ -1202,13 +1229,18 @@ private slots:
         QCOMPARE(r, motivo.isEmpty() ? QString() : "Cannot create file " + ruta + ": " + motivo);
     }
 
-    // The signal handler's list of named temporaries takes as many as there are, and a file
-    // put in place by a replacing rename (exFAT) leaves no place taken.
+    // The signal handler's list of named temporaries takes as many as there are, files and
+    // the folders that hold them (removed once their files are), and a file put in place by a
+    // replacing rename (exFAT) leaves no place taken; the run's folder for them goes with the
+    // run's end.
     void temporalesPendientes()
     {
+        const QString carpeta = c_ + "/.tolvenir-00000000000000ff.tmp";
+        QVERIFY(QDir().mkpath(carpeta));
+        anotarCarpetaPendiente(QFile::encodeName(carpeta));
         QStringList rutas;
         for (int i = 0; i < 5; ++i) {
-            rutas << c_ + "/.tolvenir-000000000000000" + QString::number(i) + ".tmp";
+            rutas << (i == 4 ? carpeta : c_) + "/.tolvenir-000000000000000" + QString::number(i) + ".tmp";
             escribir(rutas.last(), "x");
             anotarTemporalPendiente(QFile::encodeName(rutas.last()));
         }
@@ -1220,10 +1252,16 @@ private slots:
         if (exfat.isEmpty())
             QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
         escribir(exfat + "/doc.pdf", "old");
-        s_.escribirDocumento(CampoDePrueba("new"), exfat + "/doc.pdf", true, {});
-        s_.escribirDocumento(CampoDePrueba("new"), exfat + "/otro.pdf", false, {});
+        ServiciosFicherosSistema s;
+        s.escribirDocumento(CampoDePrueba("new"), exfat + "/doc.pdf", true, {});
+        s.escribirDocumento(CampoDePrueba("new"), exfat + "/otro.pdf", false, {});
+        const QList<QByteArray> pendientes = ::temporalesPendientes();
+        QCOMPARE(pendientes.size(), 1);
+        QCOMPARE(QFileInfo(QFile::decodeName(pendientes.first())).path(), QFileInfo(exfat).path());
+        s.asegurarEnDisco();
         QCOMPARE(::temporalesPendientes(), QList<QByteArray>());
         QCOMPARE(entradas(exfat), (QStringList{"doc.pdf", "otro.pdf"}));
+        QCOMPARE(ocultos(QFileInfo(exfat).path()), QStringList());
     }
 
     // Only our own hidden files that no run holds are taken away.
@@ -1243,6 +1281,93 @@ private slots:
         QCOMPARE(entradas(c_), (QStringList{".tolvenir-0123.tmp", ".tolvenir-0123456789ABCDEF.tmp",
                                             ".tolvenir-0123456789abcdef.tmp~", ".tolvenir-fedcba9876543210.tmp",
                                             "tolvenir-0123456789abcdef.tmp"}));
+    }
+
+    // A killed run's hidden folder goes with our hidden files in it; one a run holds, one that
+    // holds something else, and a link of our pattern (and where it leads) stay.
+    void restosCarpetas()
+    {
+        const QString suelta = c_ + "/.tolvenir-00000000000000a1.tmp";
+        const QString conOtro = c_ + "/.tolvenir-00000000000000a2.tmp";
+        const QString retenida = c_ + "/.tolvenir-00000000000000a3.tmp";
+        const QString destinoEnlace = c_ + "/destino";
+        const QString dentro = "/.tolvenir-0000000000000001.tmp";
+        for (const QString &carpeta : {suelta, conOtro, retenida, destinoEnlace}) {
+            QVERIFY(QDir().mkpath(carpeta));
+            escribir(carpeta + dentro, "x");
+        }
+        escribir(conOtro + "/mio.pdf", "a user's");
+        QVERIFY(QFile::link(destinoEnlace, c_ + "/.tolvenir-00000000000000a4.tmp"));
+        const int fd = ::open(QFile::encodeName(retenida).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        FicheroTemporal::limpiarRestos(QFile::encodeName(c_));
+        ::close(fd);
+        QCOMPARE(entradas(c_), (QStringList{".tolvenir-00000000000000a2.tmp", ".tolvenir-00000000000000a3.tmp",
+                                            ".tolvenir-00000000000000a4.tmp", "destino"}));
+        QCOMPARE(entradas(conOtro), QStringList{"mio.pdf"});
+        QCOMPARE(entradas(retenida), QStringList{dentro.mid(1)});
+        QCOMPARE(entradas(destinoEnlace), QStringList{dentro.mid(1)});
+    }
+
+    // On exFAT, as the user: a document's hidden file is made in the run's hidden folder at the
+    // drive's root, never beside it, and the folder is gone once the run ends or its services
+    // go; a document in the root itself has it beside it, and no folder is made.
+    void carpetaDeTemporales_data()
+    {
+        QTest::addColumn<QString>("donde");      // the document's folder below the drive's root
+        QTest::addColumn<bool>("reemplazar");
+        QTest::addColumn<bool>("alTerminar");   // the run's end, rather than the services' end
+        QTest::newRow("new") << "d" << false << true;
+        QTest::newRow("replacing") << "d" << true << true;
+        QTest::newRow("services destroyed") << "d" << false << false;
+        QTest::newRow("in the root") << "" << false << true;
+    }
+    void carpetaDeTemporales()
+    {
+        QFETCH(QString, donde);
+        QFETCH(bool, reemplazar);
+        QFETCH(bool, alTerminar);
+        const QString exfat = carpetaEn("exfat");
+        if (exfat.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
+        const QString raiz = QFileInfo(exfat).path();
+        const QString carpeta = donde.isEmpty() ? raiz : exfat;
+        if (reemplazar)
+            escribir(carpeta + "/doc.pdf", "old");
+        // Paths and names with the drive's root and the random part of our names put aside.
+        const auto comunes = [&raiz](QStringList rutas) {
+            for (QString &ruta : rutas)
+                ruta.replace(raiz, "<raiz>").replace(QRegularExpression("tolvenir-[0-9a-f]{16}"), "tolvenir-X");
+            rutas.sort();
+            return rutas.join(',');
+        };
+        const QString resultado = enProcesoAparte(true, [&] {
+            QStringList visto;
+            {
+                ServiciosFicherosSistema s;
+                for (const char *nombre : {"doc.pdf", "otro.pdf"}) {
+                    s.escribirDocumento(CampoDePrueba("new"), carpeta + "/" + nombre, reemplazar,
+                                        [&](const char *, qint64) {
+                                            QStringList pendientes;
+                                            for (const QByteArray &ruta : ::temporalesPendientes())
+                                                pendientes << QFile::decodeName(ruta);
+                                            visto << comunes(pendientes) << comunes(ocultos(carpeta));
+                                        });
+                }
+                visto << comunes(ocultos(raiz));
+                if (alTerminar)
+                    s.asegurarEnDisco();
+            }
+            visto << QString::number(ocultos(raiz).size());
+            return visto.join(' ');
+        });
+        const QString enRaiz = "<raiz>/.tolvenir-X.tmp .tolvenir-X.tmp ";
+        const QString aparte = "<raiz>/.tolvenir-X.tmp,<raiz>/.tolvenir-X.tmp/.tolvenir-X.tmp  ";
+        QCOMPARE(resultado, donde.isEmpty() ? enRaiz + enRaiz + " 0" : aparte + aparte + ".tolvenir-X.tmp 0");
+        QCOMPARE(leer(carpeta + "/doc.pdf"), QByteArray("new"));
+        QCOMPARE(leer(carpeta + "/otro.pdf"), QByteArray("new"));
+        QCOMPARE(ocultos(raiz), QStringList());
     }
 };
 

@@ -6,6 +6,8 @@
 #include "entornoTarea.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -17,6 +19,13 @@ class PruebaTareaFicheros : public QObject {
     Q_OBJECT
 
     EntornoTarea e_;
+    QString exfat_;  // the test's folder of the exFAT drive, mounted on its own; empty: none
+
+    // Our hidden files and folders in carpeta: what a run leaves there only while it runs.
+    static QStringList ocultos(const QString &carpeta)
+    {
+        return entradas(carpeta).filter(QRegularExpression("^\\.tolvenir-[0-9a-f]{16}\\.tmp$"));
+    }
 
     // The run of profile p, or its dry run.
     Resultado ejecutarPerfil(const Perfil &p, bool simular)
@@ -57,7 +66,8 @@ class PruebaTareaFicheros : public QObject {
         for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QFileInfo abierto(fds + "/" + fd);
             const QString fichero = abierto.symLinkTarget();
-            if (fichero.startsWith(carpeta + "/") && fichero != documento && abierto.size() >= minimo)
+            if (abierto.isFile() && fichero.startsWith(carpeta + "/") && fichero != documento
+                && abierto.size() >= minimo)
                 return true;
         }
         return false;
@@ -105,6 +115,23 @@ private slots:
                                   "INSERT INTO tarea_docs VALUES (1, 'sql.txt', X'44524F50'), "
                                   "(2, 'tolvenir.INI', X'00'), (3, 'asignacion.txt', X'00'), "
                                   "(4, 'tolvenir-tarea', X'00'), (5, 'tolvenir', X'00');\n");
+        // A run keeps its temporaries on exFAT in a hidden folder at the root of the drive's
+        // mount: this mount's root is the test's own, apart from other test programs' runs.
+        const QString unidad = qEnvironmentVariable("TOLVENIR_EXFAT");
+        if (!unidad.isEmpty()) {
+            const QString carpeta = unidad + "/tarea";
+            QDir(carpeta).removeRecursively();
+            QVERIFY(QDir().mkpath(carpeta));
+            QVERIFY(QDir().mkpath(e_.ruta("exfat")));
+            QCOMPARE(QProcess::execute("mount", {"--bind", carpeta, e_.ruta("exfat")}), 0);
+            exfat_ = e_.ruta("exfat");
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (!exfat_.isEmpty())
+            QProcess::execute("umount", {exfat_});
     }
 
     // Root may give the new file any owner: a job run as root leaves the file its owner's.
@@ -323,8 +350,9 @@ private slots:
 
     // Stopped in the middle of a large document by Ctrl+C or TERM, the run finishes that
     // document and its manifest row, writes no other, and says so; a second Ctrl+C, or a
-    // KILL, ends it at once and leaves neither a hidden file nor a partial document, and a file
-    // it was replacing stays whole. The manifest never holds half a row.
+    // KILL, ends it at once and leaves no partial document and, but for a KILL on a drive
+    // without unnamed files (exFAT, whose leftovers the next run removes), no hidden file or
+    // folder; a file it was replacing stays whole. The manifest never holds half a row.
     void interrumpida_data()
     {
         QTest::addColumn<QString>("dsn");
@@ -333,19 +361,25 @@ private slots:
         QTest::addColumn<bool>("reemplazando");
         QTest::addColumn<int>("estado");  // -1: ended by the signal
         QTest::addColumn<bool>("copiaFalla");  // the assigned folder's drive is not there
+        QTest::addColumn<bool>("enExfat");     // the destination on the exFAT drive
         const QString sqlite = "tarea_grande";
-        QTest::newRow("SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143 << false;
-        QTest::newRow("SIGINT, new") << sqlite << int(SIGINT) << 1 << false << 130 << false;
-        QTest::newRow("SIGTERM, replacing") << sqlite << int(SIGTERM) << 1 << true << 143 << false;
-        QTest::newRow("SIGINT, replacing") << sqlite << int(SIGINT) << 1 << true << 130 << false;
-        QTest::newRow("SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1 << false;
-        QTest::newRow("SIGINT twice, replacing") << sqlite << int(SIGINT) << 2 << true << -1 << false;
+        QTest::newRow("SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143 << false << false;
+        QTest::newRow("SIGINT, new") << sqlite << int(SIGINT) << 1 << false << 130 << false << false;
+        QTest::newRow("SIGTERM, replacing") << sqlite << int(SIGTERM) << 1 << true << 143 << false << false;
+        QTest::newRow("SIGINT, replacing") << sqlite << int(SIGINT) << 1 << true << 130 << false << false;
+        QTest::newRow("SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1 << false << false;
+        QTest::newRow("SIGINT twice, replacing") << sqlite << int(SIGINT) << 2 << true << -1 << false << false;
         // A stop is said by the status whatever else failed.
-        QTest::newRow("SIGTERM, a copy failed") << sqlite << int(SIGTERM) << 1 << false << 143 << true;
-        QTest::newRow("SIGKILL, new") << sqlite << int(SIGKILL) << 1 << false << -1 << false;
-        QTest::newRow("PostgreSQL, SIGTERM, new") << "tarea_pg" << int(SIGTERM) << 1 << false << 143 << false;
-        QTest::newRow("PostgreSQL, SIGINT, replacing") << "tarea_pg" << int(SIGINT) << 1 << true << 130 << false;
-        QTest::newRow("PostgreSQL, SIGINT twice, new") << "tarea_pg" << int(SIGINT) << 2 << false << -1 << false;
+        QTest::newRow("SIGTERM, a copy failed") << sqlite << int(SIGTERM) << 1 << false << 143 << true << false;
+        QTest::newRow("SIGKILL, new") << sqlite << int(SIGKILL) << 1 << false << -1 << false << false;
+        QTest::newRow("PostgreSQL, SIGTERM, new") << "tarea_pg" << int(SIGTERM) << 1 << false << 143 << false << false;
+        QTest::newRow("PostgreSQL, SIGINT, replacing") << "tarea_pg" << int(SIGINT) << 1 << true << 130 << false << false;
+        QTest::newRow("PostgreSQL, SIGINT twice, new") << "tarea_pg" << int(SIGINT) << 2 << false << -1 << false << false;
+        // The hidden folder that holds the document's temporary goes with the run, whether it
+        // ends after the document or at once; after a kill, with the next run.
+        QTest::newRow("exFAT, SIGTERM, new") << sqlite << int(SIGTERM) << 1 << false << 143 << false << true;
+        QTest::newRow("exFAT, SIGINT twice, new") << sqlite << int(SIGINT) << 2 << false << -1 << false << true;
+        QTest::newRow("exFAT, SIGKILL, replacing") << sqlite << int(SIGKILL) << 1 << true << -1 << false << true;
     }
     void interrumpida()
     {
@@ -355,6 +389,9 @@ private slots:
         QFETCH(bool, reemplazando);
         QFETCH(int, estado);
         QFETCH(bool, copiaFalla);
+        QFETCH(bool, enExfat);
+        if (enExfat && exfat_.isEmpty())
+            QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
         const QByteArray grande(16777216, '\0');
         if (!QFile::exists(e_.ruta("grande.db")))
             EntornoTarea::crearSqlite(e_.ruta("grande.db"),
@@ -375,9 +412,11 @@ private slots:
                                    .arg(senal)
                                    .arg(veces)
                                    .arg(reemplazando);
-        const QString destino = e_.ruta(nombre + "_destino");
+        const QString destino = (enExfat ? exfat_ + "/" + nombre : e_.ruta(nombre)) + "_destino";
         const QString copias = e_.ruta(nombre + "_copias_ab");
         const QString documento = destino + "/AB/AB9.pdf";
+        // Where the document is written before it takes its name.
+        const QString aparte = enExfat ? exfat_ : destino + "/AB";
         const QString manifiesto = e_.ruta(nombre + ".csv");
         Perfil p{nombre, dsn, destino};
         p.reemplazar = reemplazando;
@@ -394,7 +433,7 @@ private slots:
         const auto enMedio = [&](qint64 pid) {
             ::kill(pid, SIGSTOP);
             esperarDetenido(pid);
-            return escribiendoEn(pid, destino + "/AB", documento, 1)
+            return escribiendoEn(pid, aparte, documento, 1)
                    && QFile::exists(documento) == reemplazando
                    && (!reemplazando || leer(documento) == "old");
         };
@@ -410,7 +449,7 @@ private slots:
             QVERIFY(proceso->waitForStarted());
             const qint64 pid = proceso->processId();
             bool terminada = false;
-            while (!escribiendoEn(pid, destino + "/AB", documento, 1) && !terminada)
+            while (!escribiendoEn(pid, aparte, documento, 1) && !terminada)
                 terminada = proceso->waitForFinished(1);
             bool atrapada = !terminada && enMedio(pid);
             if (atrapada && veces == 2) {
@@ -447,6 +486,15 @@ private slots:
                 QCOMPARE(entradas(destino + "/AB"), reemplazando ? QStringList{"AB9.pdf"} : QStringList{});
                 if (reemplazando)
                     QCOMPARE(leer(documento), QByteArray("old"));
+                if (enExfat && senal == SIGKILL) {
+                    QCOMPARE(ocultos(exfat_).size(), 1);
+                    Lanzamiento otra;
+                    otra.argumentos = QStringList{"--carpeta", e_.perfil(p)};
+                    QCOMPARE(e_.ejecutar(otra).estado, 0);
+                    QVERIFY(leer(documento) == grande);
+                }
+                if (enExfat)
+                    QCOMPARE(ocultos(exfat_), QStringList());
                 return;
             }
             // Stopped after the document in hand (and its copy): the next one is not written.
@@ -457,6 +505,8 @@ private slots:
             QCOMPARE(entradas(destino + "/AB"), QStringList{"AB9.pdf"});
             QVERIFY(leer(documento) == grande);
             QCOMPARE(entradas(copias), QStringList{"AB9.pdf"});
+            if (enExfat)
+                QCOMPARE(ocultos(exfat_), QStringList());
             const QString sumaGrande =
                 QString::fromLatin1(QCryptographicHash::hash(grande, QCryptographicHash::Sha256).toHex());
             QCOMPARE(QString::fromUtf8(filas),
@@ -587,10 +637,9 @@ private slots:
         QFETCH(QStringList, repetidos);
         QString base = e_.ruta("unidades");
         if (sitio == "exfat") {
-            base = qEnvironmentVariable("TOLVENIR_EXFAT");
-            if (base.isEmpty())
+            if (exfat_.isEmpty())
                 QSKIP("no exFAT drive through FUSE (scripts/probar.sh mounts one)");
-            base += "/tarea";
+            base = exfat_;
         }
         const QString etiqueta = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
         const QString destino = base + "/destino" + etiqueta;
@@ -666,6 +715,7 @@ private slots:
                          qPrintable(r.lineas.first()));
                 QCOMPARE(entradas(destino + "/AB"), QStringList{});
             }
+            QCOMPARE(ocultos(base), QStringList());
         }
     }
 
